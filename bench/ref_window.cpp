@@ -1,0 +1,34 @@
+// The start-up reference: a bare Qt program with shared GL contexts showing a frameless 640x70 window.
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+#include <cstdio>
+#include <ctime>
+
+class Window : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), QColor(255, 251, 240));
+        static bool marked = false;
+        if (!marked) {
+            marked = true;
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("first-paint %lld\n", qint64(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stdout);
+        }
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    Window w;
+    w.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    w.setGeometry(28, 111, 640, 70);
+    w.show();
+    return app.exec();
+}
