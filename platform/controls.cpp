@@ -52,11 +52,26 @@ void TFont::assign(const TFont &other)
 
 QString TFont::substitute(const QString &faceName)
 {
-    // The Windows face names our forms use are all plain sans-serif faces; the
-    // closest font always installed here is DejaVu Sans. Looked up by name only:
-    // asking the font database would load it on the way to the first paint.
-    static const QStringList windowsFaces{u"System"_s, u"MS Sans Serif"_s, u"Tahoma"_s};
-    return windowsFaces.contains(faceName) ? u"DejaVu Sans"_s : faceName;
+    // The Windows face names our forms use, with the installed face whose
+    // widths come closest to each, so that the forms' designed boxes hold:
+    // at 8 points Liberation Sans sets "Kavro Media Player" in 95 pixels
+    // where the forms were measured at 93 (DejaVu Sans: 110), with a line of
+    // 12 pixels within the designed 13. The bold "System" face of the gauge
+    // keeps DejaVu Sans. Looked up by name only: asking the font database
+    // would load it on the way to the first paint.
+    static const struct
+    {
+        QStringView windowsFace;
+        QStringView installed;
+    } table[] = {
+        {u"MS Sans Serif", u"Liberation Sans"},
+        {u"Tahoma", u"Liberation Sans"},
+        {u"System", u"DejaVu Sans"},
+    };
+    for (const auto &row : table)
+        if (faceName == row.windowsFace)
+            return row.installed.toString();
+    return faceName;
 }
 
 void TFont::warmUp()

@@ -211,6 +211,9 @@ void TForm::makeMenuFrame()
     auto *layout = new QVBoxLayout(m_frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The client area has a fixed size, so the frame has one too: the window
+    // manager then offers neither resizing nor maximising.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     m_menuBar = new QMenuBar(m_frame);
     m_menuBar->setNativeMenuBar(false);
     layout->setMenuBar(m_menuBar);

@@ -67,9 +67,11 @@ bool TLabel::windowShown() const
 
 void TLabel::BeforeShow()
 {
+    // Run just before the window appears: it is not visible yet, so the size
+    // is fitted here directly rather than through adjustBounds().
     if (m_sizePending) {
         m_sizePending = false;
-        adjustBounds();
+        fitToText();
     }
 }
 
@@ -81,14 +83,22 @@ void TLabel::adjustBounds()
         m_sizePending = true;
         return;
     }
+    fitToText();
+}
+
+void TLabel::fitToText()
+{
+    if (!m_autoSize)
+        return;
+    // A label never clips its text: without word wrap it takes the width of
+    // its longest line; with word wrap it keeps its width and takes as many
+    // lines as the text needs below.
     const QFontMetrics fm(Font()->qfont());
-    QRect r;
-    if (m_wordWrap && Width() > 0)
-        r = fm.boundingRect(QRect(0, 0, Width(), 100000), Qt::TextWordWrap, Caption());
-    else
-        r = fm.boundingRect(QRect(0, 0, 100000, 100000), 0, Caption());
-    const int w = m_wordWrap ? Width() : r.width();
-    SetBounds(Left(), Top(), w, qMax(r.height(), fm.height()));
+    const int flags = m_wordWrap && Width() > 0 ? int(Qt::TextWordWrap) : 0;
+    const int width = flags ? Width() : 100000;
+    const QRect r = fm.boundingRect(QRect(0, 0, width, 100000), flags, Caption());
+    // A single word wider than the box widens it rather than being cut.
+    SetBounds(Left(), Top(), flags ? qMax(Width(), r.width()) : r.width(), qMax(r.height(), fm.height()));
 }
 
 void TLabel::Paint(QPainter &painter)

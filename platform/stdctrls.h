@@ -56,6 +56,7 @@ private:
     // Sizing to the text needs the font database, which is slow to load: it is
     // done once the label's window is about to be shown, not at start-up.
     void adjustBounds();
+    void fitToText();
     bool windowShown() const;
     bool m_sizePending = false;
     bool m_wordWrap = false, m_autoSize = true, m_transparent = false;

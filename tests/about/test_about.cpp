@@ -4,6 +4,8 @@
 #include "platform/graphics.h"
 #include "player/SDIMAIN.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -73,6 +75,48 @@ private Q_SLOTS:
         QCOMPARE(AboutBox->Memo1->edit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(AboutBox->Memo1->edit()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(AboutBox->Memo1->edit()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    }
+
+    // Every label shows its whole text once the window is up: one without word
+    // wrap is as wide as its text, one with word wrap keeps its width and is as
+    // tall as its lines; and no two controls of the window overlap.
+    void labelsShowTheirWholeText()
+    {
+        QList<TLabel *> labels{AboutBox->ProductName, AboutBox->Version, AboutBox->Copyright,
+                               AboutBox->Comments, AboutBox->Label1};
+        QList<QRect> panelBoxes, windowBoxes;
+        whileShown([&] {
+            for (TLabel *l : labels) {
+                const QFontMetrics fm(l->Font()->qfont());
+                const QRect need = l->WordWrap()
+                    ? fm.boundingRect(QRect(0, 0, l->Width(), 100000), Qt::TextWordWrap, l->Caption())
+                    : fm.boundingRect(QRect(0, 0, 100000, 100000), 0, l->Caption());
+                QVERIFY2(l->Width() >= need.width() && l->Height() >= need.height(),
+                         qPrintable(u"%1: %2x%3 for %4x%5"_s.arg(l->Name()).arg(l->Width()).arg(l->Height())
+                                        .arg(need.width()).arg(need.height())));
+                QVERIFY(l->Width() >= fm.horizontalAdvance(l->Caption()) || l->WordWrap());
+            }
+            panelBoxes << AboutBox->ProgramIcon->BoundsRect();
+            for (TLabel *l : labels)
+                panelBoxes << l->BoundsRect();
+            windowBoxes << AboutBox->Panel1->widget()->geometry() << AboutBox->OKButton->widget()->geometry()
+                        << AboutBox->Memo1->widget()->geometry();
+        });
+        for (const QList<QRect> &boxes : {panelBoxes, windowBoxes}) {
+            for (int i = 0; i < boxes.size(); ++i)
+                for (int j = i + 1; j < boxes.size(); ++j)
+                    QVERIFY2(!boxes[i].intersects(boxes[j]), qPrintable(u"controls %1 and %2 overlap"_s.arg(i).arg(j)));
+        }
+        // Every label stays inside the panel, within its bevel.
+        for (const QRect &box : panelBoxes)
+            QVERIFY(QRect(1, 1, 591, 88).contains(box));
+        // The face that stands for the designed one keeps the designed boxes:
+        // within a few pixels of their widths, and the year on one line.
+        QCOMPARE(QFontInfo(AboutBox->ProductName->Font()->qfont()).family(), u"Liberation Sans"_s);
+        QVERIFY2(qAbs(AboutBox->ProductName->Width() - 93) <= 3, qPrintable(QString::number(AboutBox->ProductName->Width())));
+        QVERIFY2(qAbs(AboutBox->Version->Width() - 91) <= 3, qPrintable(QString::number(AboutBox->Version->Width())));
+        QCOMPARE(AboutBox->Comments->Width(), 48);
+        QVERIFY(AboutBox->Comments->Height() <= 13);
     }
 
     void texts()

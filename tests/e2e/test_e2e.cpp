@@ -280,6 +280,20 @@ private Q_SLOTS:
                 size.rheight() -= 19; // its menu bar lies above the client area
             QVERIFY2(qAbs(size.width() - client.width()) <= 2 && qAbs(size.height() - client.height()) <= 6,
                      qPrintable(u"%1x%2"_s.arg(size.width()).arg(size.height())));
+            if (opening == 0) {
+                // A window of fixed size: the window manager offers neither
+                // resizing nor maximising, and asked for either, it keeps its size.
+                const QString actions = xt::property(win, u"_NET_WM_ALLOWED_ACTIONS"_s);
+                QVERIFY2(!actions.isEmpty() && !actions.contains(u"_NET_WM_ACTION_RESIZE"_s)
+                             && !actions.contains(u"MAXIMIZE"_s),
+                         qPrintable(actions));
+                const QSize before = xt::geometry(win).size();
+                xt::run(u"xdotool"_s, {u"windowsize"_s, win, u"900"_s, u"700"_s});
+                xt::run(u"wmctrl"_s, {u"-i"_s, u"-r"_s, win, u"-b"_s, u"add,maximized_vert,maximized_horz"_s});
+                // Nothing is to happen: give the window manager time to act wrongly.
+                QThread::msleep(700);
+                QCOMPARE(xt::geometry(win).size(), before);
+            }
             xt::closeWindow(win);
             QVERIFY(xt::waitFor([&] { return xt::findWindows(caption, player.process().processId()).isEmpty(); }));
             QCOMPARE(player.process().state(), QProcess::Running);
