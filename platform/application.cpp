@@ -12,6 +12,9 @@
 #include <future>
 #include <mutex>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -70,6 +73,7 @@ TApplication::TApplication(int &argc, char **argv) : m_qapp(argc, argv)
     // The program ends when its main window closes, not when the last one does.
     m_qapp.setQuitOnLastWindowClosed(false);
     m_qapp.installEventFilter(this);
+    installTranslations();
     registerStandardComponents();
     installAccessibility();
     // The application icon is the picture stored as MAINICON.
@@ -111,6 +115,33 @@ void TApplication::closeOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     for (const int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
+}
+
+void TApplication::installTranslations()
+{
+    for (QTranslator *t : std::as_const(m_translators)) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    m_translators.clear();
+    const QLocale locale;
+    const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const struct
+    {
+        QString catalog;
+        QString folder;
+    } catalogs[] = {
+        {u"qtbase"_s, qtTranslations},
+        {u"qtwebengine"_s, qtTranslations},
+        {u"platform"_s, u":/i18n"_s},
+    };
+    for (const auto &c : catalogs) {
+        auto *translator = new QTranslator(this);
+        if (translator->load(locale, c.catalog, u"_"_s, c.folder) && QCoreApplication::installTranslator(translator))
+            m_translators.append(translator);
+        else
+            delete translator;
+    }
 }
 
 void TApplication::setTitle(const QString &title)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+class QTranslator;
 class TForm;
 
 class TApplication : public QObject
@@ -69,6 +70,13 @@ public:
     // The start-up error box's two CR LF ended lines.
     static QString startupErrorText(const Exception &e);
 
+    // Installs the translations for the desktop's language (the default
+    // QLocale): Qt's own texts (dialogs, message boxes, the web views) and the
+    // platform's texts (the media device's errors). Done by the constructor;
+    // again after a change of the default locale. Languages without a
+    // translation keep the English texts.
+    void installTranslations();
+
     // Told by the main window's first paint.
     void mainFormPaintedOnce();
 
@@ -89,6 +97,7 @@ private:
     void closeOnTerminationSignals();
 
     QApplication m_qapp;
+    QList<QTranslator *> m_translators;
     QString m_title;
     QIcon m_icon;
     QList<TForm *> m_forms;

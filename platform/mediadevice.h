@@ -99,8 +99,9 @@ public:
 
     // The device type for a file name, from its extension.
     static QString deviceTypeFor(const QString &fileName);
-    // The English text of an error code; "Unknown error code" for codes we do not have.
-    static QString errorText(int code);
+    // The text for an error code in the program's language; a failure that
+    // concerns a file names it when `fileName` is given.
+    static QString errorText(int code, const QString &fileName = {});
 
 Q_SIGNALS:
     // Sent through the event loop when an operation that asked for a notice ends.

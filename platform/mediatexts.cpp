@@ -1,6 +1,7 @@
-// The media device's texts and device types: shared by the program and the media module.
+// The media device's texts (translated) and device types: shared by the program and the media module.
 #include "platform/mediadevice.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -29,34 +30,62 @@ QString MediaDevice::deviceTypeFor(const QString &fileName)
     return u"mpegvideo"_s;
 }
 
-QString MediaDevice::errorText(int code)
+namespace {
+// The error texts, in English, translated at the moment they are asked for.
+// A failure that concerns a file has a second text that names it. "No MCI
+// device open" is the classic device's own text and stays as it is in every
+// language, so it is not offered for translation.
+struct ErrorTexts
 {
-    switch (code) {
-    case NoError:
-        return u"No error"_s;
-    case DeviceNotOpen:
+    int code;
+    const char *plain;
+    const char *naming; // %1: the file's name
+};
+
+constexpr ErrorTexts errorTexts[] = {
+    {MediaDevice::NoError, QT_TRANSLATE_NOOP("MediaDevice", "No error"), nullptr},
+    {MediaDevice::DeviceNotOpen, nullptr, nullptr},
+    {MediaDevice::FileNotFound,
+     QT_TRANSLATE_NOOP("MediaDevice", "Cannot find the file. Make sure the path and file name are correct"),
+     QT_TRANSLATE_NOOP("MediaDevice", "Cannot find the file \"%1\". Make sure the path and file name are correct")},
+    {MediaDevice::AccessDenied, QT_TRANSLATE_NOOP("MediaDevice", "Cannot open the file: permission denied"),
+     QT_TRANSLATE_NOOP("MediaDevice", "Cannot open the file \"%1\": permission denied")},
+    {MediaDevice::ReadError, QT_TRANSLATE_NOOP("MediaDevice", "Cannot read the file"),
+     QT_TRANSLATE_NOOP("MediaDevice", "Cannot read the file \"%1\"")},
+    {MediaDevice::NotMediaFile, QT_TRANSLATE_NOOP("MediaDevice", "The file is not a media file"),
+     QT_TRANSLATE_NOOP("MediaDevice", "The file \"%1\" is not a media file")},
+    {MediaDevice::DamagedFile, QT_TRANSLATE_NOOP("MediaDevice", "The file is damaged or cannot be decoded"),
+     QT_TRANSLATE_NOOP("MediaDevice", "The file \"%1\" is damaged or cannot be decoded")},
+    {MediaDevice::MissingPlugin,
+     QT_TRANSLATE_NOOP("MediaDevice", "A GStreamer plug-in needed to play this file is missing"),
+     QT_TRANSLATE_NOOP("MediaDevice", "A GStreamer plug-in needed to play the file \"%1\" is missing")},
+    {MediaDevice::OpenTimedOut,
+     QT_TRANSLATE_NOOP("MediaDevice", "The file did not become ready to play within %2 seconds"),
+     QT_TRANSLATE_NOOP("MediaDevice", "The file \"%1\" did not become ready to play within %2 seconds")},
+    {MediaDevice::OperationTimedOut,
+     QT_TRANSLATE_NOOP("MediaDevice", "The media device did not respond within %2 seconds"), nullptr},
+    {MediaDevice::EngineUnavailable,
+     QT_TRANSLATE_NOOP("MediaDevice", "The playback service (GStreamer) is not available"), nullptr},
+    {MediaDevice::DeviceFailure, QT_TRANSLATE_NOOP("MediaDevice", "The media device reported an error"), nullptr},
+};
+} // namespace
+
+QString MediaDevice::errorText(int code, const QString &fileName)
+{
+    if (code == DeviceNotOpen)
         return u"No MCI device open"_s;
-    case FileNotFound:
-        return u"Cannot find the file. Make sure the path and file name are correct"_s;
-    case AccessDenied:
-        return u"Cannot open the file: permission denied"_s;
-    case ReadError:
-        return u"Cannot read the file"_s;
-    case NotMediaFile:
-        return u"The file is not a media file"_s;
-    case DamagedFile:
-        return u"The file is damaged or cannot be decoded"_s;
-    case MissingPlugin:
-        return u"A GStreamer plug-in needed to play this file is missing"_s;
-    case OpenTimedOut:
-        return u"The file did not become ready to play within %1 seconds"_s.arg(WaitBoundMs / 1000);
-    case OperationTimedOut:
-        return u"The media device did not respond within %1 seconds"_s.arg(WaitBoundMs / 1000);
-    case EngineUnavailable:
-        return u"The playback service (GStreamer) is not available"_s;
-    case DeviceFailure:
-        return u"The media device reported an error"_s;
-    default:
-        return u"Unknown error code"_s;
+    for (const ErrorTexts &row : errorTexts) {
+        if (row.code != code)
+            continue;
+        const bool named = row.naming && !fileName.isEmpty();
+        const QString text = QCoreApplication::translate("MediaDevice", named ? row.naming : row.plain);
+        const QString seconds = QString::number(WaitBoundMs / 1000);
+        // The name only, not the folders: that is what the user picked. Both
+        // places are filled in one pass, so a "%2" in a name stays as it is.
+        if (named)
+            return text.contains(u"%2"_s) ? text.arg(QFileInfo(fileName).fileName(), seconds)
+                                          : text.arg(QFileInfo(fileName).fileName());
+        return text.contains(u"%2"_s) ? text.arg(seconds) : text;
     }
+    return QCoreApplication::translate("MediaDevice", "Unknown error code");
 }

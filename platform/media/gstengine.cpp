@@ -75,7 +75,8 @@ private:
         if (m_notify)
             m_notify(value);
     }
-    [[noreturn]] void raise(ErrorCode code, const QString &detail = {}) const;
+    // The error for `code`, naming `fileName` where the failure concerns a file.
+    [[noreturn]] void raise(ErrorCode code, const QString &detail = {}, const QString &fileName = {}) const;
     void requireOpen() const;
     void handleBusMessage(GstMessage *message);
     void postNotice(NotifyValue value);
@@ -304,9 +305,9 @@ GstEngine::~GstEngine()
     close();
 }
 
-void GstEngine::raise(ErrorCode code, const QString &detail) const
+void GstEngine::raise(ErrorCode code, const QString &detail, const QString &fileName) const
 {
-    QString text = MediaDevice::errorText(code);
+    QString text = MediaDevice::errorText(code, fileName);
     if (!detail.isEmpty())
         text += u": "_s + detail;
     throw EMCIDeviceError(text);
@@ -533,13 +534,13 @@ void GstEngine::open(const QString &fileName)
     if (!uri) {
         const QString why = uriError ? QString::fromUtf8(uriError->message) : QString();
         g_clear_error(&uriError);
-        raise(FileNotFound, why);
+        raise(FileNotFound, why, fileName);
     }
 
     GstElement *pipeline = gst_element_factory_make("playbin", nullptr);
     if (!pipeline) {
         g_free(uri);
-        raise(MissingPlugin, u"playbin"_s);
+        raise(MissingPlugin, u"playbin"_s, fileName);
     }
     gst_object_ref_sink(pipeline);
     g_object_set(pipeline, "uri", uri, nullptr);
@@ -569,7 +570,7 @@ void GstEngine::open(const QString &fileName)
     const Waited waited = waitOnBus(pipeline, true, OpenTimedOut, localName);
     if (waited.code != NoError) {
         detachPipeline(localName);
-        raise(waited.code, waited.detail);
+        raise(waited.code, waited.detail, fileName);
     }
 
     m_fileName = fileName;

@@ -633,7 +633,9 @@ private Q_SLOTS:
         MediaDevice device;
         OPEN(device, u"tone.wav"_s); // the failed open must close this one
         const QString message = raised([&] { device.open(name.isEmpty() ? QString() : path(name)); });
-        QVERIFY2(message.startsWith(MediaDevice::errorText(code)), qPrintable(message));
+        // The code's own text, naming the file where there is one.
+        QVERIFY2(message.startsWith(MediaDevice::errorText(code, name.isEmpty() ? QString() : path(name))),
+                 qPrintable(message));
         QVERIFY2(message.contains(detail, Qt::CaseInsensitive), qPrintable(message));
         QVERIFY(!device.isOpen());
         QCOMPARE(device.mode(), MediaDevice::NotReady);
@@ -651,7 +653,7 @@ private Q_SLOTS:
         clock.start();
         const QString message = raised([&] { device.open(path(u"pipe.mp3"_s)); });
         const qint64 waited = clock.elapsed();
-        QCOMPARE(message, MediaDevice::errorText(MediaDevice::OpenTimedOut));
+        QCOMPARE(message, MediaDevice::errorText(MediaDevice::OpenTimedOut, path(u"pipe.mp3"_s)));
         QVERIFY2(waited >= MediaDevice::WaitBoundMs - 100 && waited <= MediaDevice::WaitBoundMs + 2000,
                  qPrintable(QString::number(waited)));
         QVERIFY(!device.isOpen());

@@ -402,6 +402,9 @@ private Q_SLOTS:
         QVERIFY2(!box.isEmpty(), "no error box");
         QVERIFY2(box.contains(QRegularExpression(expected, QRegularExpression::CaseInsensitiveOption)), qPrintable(box));
         QVERIFY(box.endsWith(u'.'));
+        // The box names the file, not the folders it lies in.
+        QVERIFY2(box.contains(u'"' + QFileInfo(path).fileName() + u'"'), qPrintable(box));
+        QVERIFY2(!box.contains(QFileInfo(path).path()), qPrintable(box));
         QVERIFY(!form().MediaPlayer1->device()->isOpen());
         // The next good file opens and plays.
         openCommand(m_tone);

@@ -1,0 +1,83 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru" sourcelanguage="en">
+<context>
+    <name>MediaDevice</name>
+    <message>
+        <source>No error</source>
+        <translation>Ошибок нет</translation>
+    </message>
+    <message>
+        <source>Cannot find the file. Make sure the path and file name are correct</source>
+        <translation>Не удаётся найти файл. Проверьте, правильно ли указаны путь и имя файла</translation>
+    </message>
+    <message>
+        <source>Cannot find the file &quot;%1&quot;. Make sure the path and file name are correct</source>
+        <translation>Не удаётся найти файл «%1». Проверьте, правильно ли указаны путь и имя файла</translation>
+    </message>
+    <message>
+        <source>Cannot open the file: permission denied</source>
+        <translation>Не удаётся открыть файл: доступ запрещён</translation>
+    </message>
+    <message>
+        <source>Cannot open the file &quot;%1&quot;: permission denied</source>
+        <translation>Не удаётся открыть файл «%1»: доступ запрещён</translation>
+    </message>
+    <message>
+        <source>Cannot read the file</source>
+        <translation>Не удаётся прочитать файл</translation>
+    </message>
+    <message>
+        <source>Cannot read the file &quot;%1&quot;</source>
+        <translation>Не удаётся прочитать файл «%1»</translation>
+    </message>
+    <message>
+        <source>The file is not a media file</source>
+        <translation>Файл не является файлом мультимедиа</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a media file</source>
+        <translation>Файл «%1» не является файлом мультимедиа</translation>
+    </message>
+    <message>
+        <source>The file is damaged or cannot be decoded</source>
+        <translation>Файл повреждён или не может быть декодирован</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is damaged or cannot be decoded</source>
+        <translation>Файл «%1» повреждён или не может быть декодирован</translation>
+    </message>
+    <message>
+        <source>A GStreamer plug-in needed to play this file is missing</source>
+        <translation>Не установлен модуль GStreamer, нужный для воспроизведения этого файла</translation>
+    </message>
+    <message>
+        <source>A GStreamer plug-in needed to play the file &quot;%1&quot; is missing</source>
+        <translation>Не установлен модуль GStreamer, нужный для воспроизведения файла «%1»</translation>
+    </message>
+    <message>
+        <source>The file did not become ready to play within %2 seconds</source>
+        <translation>Файл не подготовлен к воспроизведению за %2 секунд</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; did not become ready to play within %2 seconds</source>
+        <translation>Файл «%1» не подготовлен к воспроизведению за %2 секунд</translation>
+    </message>
+    <message>
+        <source>The media device did not respond within %2 seconds</source>
+        <translation>Устройство мультимедиа не ответило за %2 секунд</translation>
+    </message>
+    <message>
+        <source>The playback service (GStreamer) is not available</source>
+        <translation>Служба воспроизведения (GStreamer) недоступна</translation>
+    </message>
+    <message>
+        <source>The media device reported an error</source>
+        <translation>Устройство мультимедиа сообщило об ошибке</translation>
+    </message>
+    <message>
+        <source>Unknown error code</source>
+        <translation>Неизвестный код ошибки</translation>
+    </message>
+</context>
+</TS>
