@@ -1,8 +1,8 @@
 // TAboutBox: the about window with the logo, name, version, credits and agreement text.
 #pragma once
 
-#include "platform/forms.h"
-#include "platform/stdctrls.h"
+#include "platform/controls/forms.h"
+#include "platform/controls/stdctrls.h"
 
 class TAboutBox : public TForm
 {

@@ -1,6 +1,6 @@
 // The program's entry: start-up, the window set, the event loop and the exit.
-#include "platform/application.h"
-#include "platform/graphics.h"
+#include "platform/app/application.h"
+#include "platform/graphics/graphics.h"
 #include "about/unit2.h"
 #include "player/SDIMAIN.h"
 #include "webpages/Unit4.h"

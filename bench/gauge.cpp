@@ -1,7 +1,7 @@
 // Progress benchmark: gauge repaints over a whole 20 s file played to its end,
 // and the cost of one progress tick (position query and gauge update).
-#include "platform/application.h"
-#include "platform/graphics.h"
+#include "platform/app/application.h"
+#include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
 #include "../tests/common/media.h"
 

@@ -2,8 +2,8 @@
 //  - CPU time over 10 s of playing a 60 s Ogg Vorbis file: the player (opened
 //    and started as a user would) against gst-launch-1.0 playbin;
 //  - opening a one-hour MP3: the player's open command against a bare playbin preroll.
-#include "platform/application.h"
-#include "platform/graphics.h"
+#include "platform/app/application.h"
+#include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
 #include "../tests/common/media.h"
 #include "../tests/common/xtools.h"

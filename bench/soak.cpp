@@ -1,8 +1,8 @@
 // Soak: open/play/stop cycles over good and bad files, then long playback with
 // the progress tick at its real rate; prints memory (RSS) and open file
 // descriptors along the way so that growth shows.
-#include "platform/application.h"
-#include "platform/graphics.h"
+#include "platform/app/application.h"
+#include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
 #include "../tests/common/media.h"
 

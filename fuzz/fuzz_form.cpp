@@ -1,9 +1,9 @@
 // Fuzz target for the form reader: parse the bytes as a form description and
 // build a window from it; errors must be EReadError, never a crash.
-#include "platform/application.h"
-#include "platform/formreader.h"
-#include "platform/forms.h"
-#include "platform/stdctrls.h"
+#include "platform/app/application.h"
+#include "platform/controls/formreader.h"
+#include "platform/controls/forms.h"
+#include "platform/controls/stdctrls.h"
 
 #include <QString>
 #include <cstdlib>

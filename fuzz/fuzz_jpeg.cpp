@@ -1,6 +1,6 @@
 // libFuzzer entry for the JPEG reader: any bytes must decode or raise EInvalidGraphic, nothing else.
-#include "platform/exceptions.h"
-#include "platform/pictures.h"
+#include "platform/core/exceptions.h"
+#include "platform/graphics/pictures.h"
 
 #include <cstddef>
 #include <cstdint>

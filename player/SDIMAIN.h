@@ -1,12 +1,12 @@
 // TForm1: the skinned player window, its commands, menus, skin buttons and drag regions.
 #pragma once
 
-#include "platform/dialogs.h"
-#include "platform/forms.h"
-#include "platform/gauges.h"
-#include "platform/menus.h"
-#include "platform/mplayer.h"
-#include "platform/stdctrls.h"
+#include "platform/controls/dialogs.h"
+#include "platform/controls/forms.h"
+#include "platform/controls/gauges.h"
+#include "platform/controls/menus.h"
+#include "platform/media/mplayer.h"
+#include "platform/controls/stdctrls.h"
 
 class TForm1 : public TForm
 {

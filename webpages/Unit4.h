@@ -1,9 +1,9 @@
 // TForm4: the problem-report window, whose page is requested at every start.
 #pragma once
 
-#include "platform/forms.h"
-#include "platform/stdctrls.h"
-#include "platform/webbrowser.h"
+#include "platform/controls/forms.h"
+#include "platform/controls/stdctrls.h"
+#include "platform/web/webbrowser.h"
 
 class TForm4 : public TForm
 {

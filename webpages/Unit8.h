@@ -1,9 +1,9 @@
 // TForm8: the donations window, which loads its page anew at each opening.
 #pragma once
 
-#include "platform/forms.h"
-#include "platform/stdctrls.h"
-#include "platform/webbrowser.h"
+#include "platform/controls/forms.h"
+#include "platform/controls/stdctrls.h"
+#include "platform/web/webbrowser.h"
 
 class TForm8 : public TForm
 {

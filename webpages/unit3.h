@@ -1,10 +1,10 @@
 // TForm3: the update-check window: a browser, its status bar and a menu bar.
 #pragma once
 
-#include "platform/forms.h"
-#include "platform/menus.h"
-#include "platform/stdctrls.h"
-#include "platform/webbrowser.h"
+#include "platform/controls/forms.h"
+#include "platform/controls/menus.h"
+#include "platform/controls/stdctrls.h"
+#include "platform/web/webbrowser.h"
 
 class TForm3 : public TForm
 {

@@ -1,7 +1,7 @@
 // The about window: geometry, texts, focus, keys that close it and keys that do not, reopening.
 #include "../common/testmain.h"
 #include "about/unit2.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
 
 #include <QFontInfo>

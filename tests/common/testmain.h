@@ -1,7 +1,7 @@
 // The main() of our Qt Test programs: a TApplication instead of a bare QApplication.
 #pragma once
 
-#include "platform/application.h"
+#include "platform/app/application.h"
 
 #include <QTest>
 

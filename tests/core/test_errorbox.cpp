@@ -1,9 +1,9 @@
 // The error box: its text rules, its look, the silent abort and the capture cancel.
 #include "../common/modal.h"
 #include "../common/testmain.h"
-#include "platform/forms.h"
-#include "platform/formreader.h"
-#include "platform/stdctrls.h"
+#include "platform/controls/forms.h"
+#include "platform/controls/formreader.h"
+#include "platform/controls/stdctrls.h"
 
 #include <QTest>
 
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(form.window()));
         auto seen = answerNextBox();
         bool after = false;
-        Application->dispatch([&] {
+        HandlerGuard::run([&] {
             throw EMCIDeviceError(u"No MCI device open"_s);
             after = true; // never reached: the handler ends at the error
         });
@@ -80,7 +80,7 @@ private Q_SLOTS:
     void nonExceptionErrorsAreShownToo()
     {
         auto seen = answerNextBox();
-        Application->dispatch([] { throw std::runtime_error("plain failure"); });
+        HandlerGuard::run([] { throw std::runtime_error("plain failure"); });
         QVERIFY(seen->seen);
         QCOMPARE(seen->text, u"plain failure."_s);
     }
@@ -88,11 +88,11 @@ private Q_SLOTS:
     void abortIsSilent()
     {
         auto seen = answerNextBox();
-        Application->dispatch([] { throw EAbort(u"quietly"_s); });
+        HandlerGuard::run([] { throw EAbort(u"quietly"_s); });
         QTest::qWait(100);
         QVERIFY(!seen->seen);
         // Clean up the waiting answerer with a real box.
-        Application->dispatch([] { throw Exception(u"x"_s); });
+        HandlerGuard::run([] { throw Exception(u"x"_s); });
         QVERIFY(seen->seen);
     }
 
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QTest::mousePress(host, Qt::LeftButton, {}, QPoint(15, 15));
         QVERIFY(host->captureControl());
         auto seen = answerNextBox();
-        Application->dispatch([] { throw EInvalidOperation(u"boom"_s); });
+        HandlerGuard::run([] { throw EInvalidOperation(u"boom"_s); });
         QVERIFY(seen->seen);
         QVERIFY(!host->captureControl());
         QTest::mouseRelease(host, Qt::LeftButton, {}, QPoint(15, 15));

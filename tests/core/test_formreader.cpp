@@ -1,9 +1,9 @@
 // The form reader: building nested components, properties, fields and handlers, and its faults.
 #include "../common/testmain.h"
-#include "platform/formreader.h"
-#include "platform/forms.h"
-#include "platform/menus.h"
-#include "platform/stdctrls.h"
+#include "platform/controls/formreader.h"
+#include "platform/controls/forms.h"
+#include "platform/controls/menus.h"
+#include "platform/controls/stdctrls.h"
 
 #include <QTest>
 

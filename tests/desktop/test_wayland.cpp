@@ -3,7 +3,7 @@
 // with exit code 0 when the session closes it.
 #include "../common/testmain.h"
 #include "../common/xtools.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <QDir>
 #include <QFile>

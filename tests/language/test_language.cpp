@@ -3,9 +3,9 @@
 // once under an English locale (KAVRO_EXPECT_LANGUAGE says which).
 #include "../common/modal.h"
 #include "../common/testmain.h"
-#include "platform/dialogs.h"
-#include "platform/exceptions.h"
-#include "platform/mediadevice.h"
+#include "platform/controls/dialogs.h"
+#include "platform/core/exceptions.h"
+#include "platform/media/mediadevice.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

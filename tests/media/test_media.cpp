@@ -1,6 +1,6 @@
 // Tests of the media device on media generated here: lengths, real-time playback, notices, stale messages, errors.
-#include "platform/exceptions.h"
-#include "platform/mediadevice.h"
+#include "platform/core/exceptions.h"
+#include "platform/media/mediadevice.h"
 
 #include <QDir>
 #include <QElapsedTimer>

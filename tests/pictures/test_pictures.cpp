@@ -1,6 +1,7 @@
 // Tests of the picture readers: decoded pixels against Qt's own readers, and bad input of every kind.
-#include "platform/exceptions.h"
-#include "platform/pictures.h"
+#include "platform/core/exceptions.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/pictures.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -17,6 +18,17 @@ namespace {
 
 enum class Reader { Bmp, Png, Jpeg, Any };
 
+// The program's own dispatch by signature, with every format registered.
+QImage decodeAny(const QByteArray &bytes)
+{
+    static const bool registered = [] {
+        TPicture::RegisterPngAndJpeg();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return TPicture::decode(bytes);
+}
+
 QImage decode(Reader reader, const QByteArray &bytes)
 {
     switch (reader) {
@@ -25,7 +37,7 @@ QImage decode(Reader reader, const QByteArray &bytes)
     case Reader::Jpeg: return readJpeg(bytes);
     case Reader::Any: break;
     }
-    return readPicture(bytes);
+    return decodeAny(bytes);
 }
 
 // A deterministic scramble, so fixtures have busy pixels that exercise every
@@ -607,7 +619,7 @@ void TestPictures::largestSizeIsAccepted()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, size);
-    QCOMPARE(readPicture(bytes).size(), size);
+    QCOMPARE(decodeAny(bytes).size(), size);
 }
 
 void TestPictures::badInputIsRejected_data()
@@ -902,7 +914,7 @@ void TestPictures::signatureChoosesTheReader()
         directError = e.message();
     }
     try {
-        const QImage picked = readPicture(bytes);
+        const QImage picked = decodeAny(bytes);
         QVERIFY2(directError.isEmpty(), qPrintable(directError));
         QCOMPARE(picked, direct);
     } catch (const EInvalidGraphic &e) {

@@ -3,7 +3,7 @@
 #include "../common/media.h"
 #include "../common/modal.h"
 #include "../common/testmain.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
 
 #include <QDir>
@@ -33,7 +33,7 @@ class TestCommands : public QObject
     template<class F>
     void run(F handler)
     {
-        Application->dispatch(handler);
+        HandlerGuard::run(handler);
     }
 
     // The open command with the user taking `path` (or cancelling when empty).

@@ -1,6 +1,6 @@
 // The player window's face: the gauge's look and value rules, painting order, and the hit test.
 #include "../common/testmain.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 // The player's context menus: structure, shortcuts in both views, right-click routing, view switching.
 #include "../common/modal.h"
 #include "../common/testmain.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
 
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 // commands clicks issue, and moving the window from its drag regions.
 #include "../common/modal.h"
 #include "../common/testmain.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
 
 #include <QTest>

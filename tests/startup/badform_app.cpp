@@ -1,6 +1,6 @@
 // A program whose window cannot be built: its description names an unknown class.
-#include "platform/application.h"
-#include "platform/forms.h"
+#include "platform/app/application.h"
+#include "platform/controls/forms.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,0 +1,96 @@
+// TApplication: title, icon, translations, the window set, the error boxes, orderly end.
+#pragma once
+
+#include "platform/core/exceptions.h"
+#include "platform/core/guard.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QTranslator;
+class TForm;
+
+class TApplication : public QObject
+{
+    Q_OBJECT
+public:
+    // Must run before the QApplication exists: the embedded web engine needs
+    // shared OpenGL contexts.
+    static void prepare();
+    TApplication(int &argc, char **argv);
+    ~TApplication() override;
+
+    QString Title() const { return m_title; }
+    void setTitle(const QString &title);
+    QIcon Icon() const { return m_icon; }
+    TForm *MainForm() const { return m_mainForm; }
+    const QList<TForm *> &Forms() const { return m_forms; }
+
+    // Creates a form, builds it from its description and runs its creation
+    // handler. The first form created becomes the main window. An error while
+    // building propagates (start-up ends in the start-up error box); an error
+    // in the creation handler goes to the error box and start-up goes on.
+    template<class T>
+    void CreateForm(T *&ref)
+    {
+        auto *form = new T();
+        ref = form;
+        adoptForm(form);
+    }
+
+    // Runs the start-up steps; on an error escaping them shows the start-up
+    // error box and returns 1. Otherwise shows the main form, runs the event
+    // loop, destroys the windows last created first and returns 0.
+    int start(const std::function<void()> &steps);
+    void Terminate();
+
+    // What the handler guard does with an error that escapes a handler: cancels
+    // any mouse capture and shows the error box (nothing for a silent EAbort).
+    void HandleException(const Exception &e) noexcept;
+    void ShowException(const Exception &e);
+
+    // The error box's text: the innermost non-empty message, with "." added
+    // when its last character's code is above that of the full stop.
+    static QString errorBoxText(const Exception &e);
+    // The start-up error box's two CR LF ended lines.
+    static QString startupErrorText(const Exception &e);
+
+    // Installs the translations for the desktop's language (the default
+    // QLocale): Qt's own texts (dialogs, message boxes, the web views) and the
+    // media layer's texts (the device's errors). Done by the constructor;
+    // again after a change of the default locale. Languages without a
+    // translation keep the English texts.
+    void installTranslations();
+
+    // Told by the main window's first paint.
+    void mainFormPaintedOnce();
+
+Q_SIGNALS:
+    // The main window has been painted for the first time: work that must not
+    // delay it may start now.
+    void mainFormPainted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void adoptForm(TForm *form);
+    void destroyForms();
+    // The session's end (SIGTERM, SIGHUP) and Ctrl+C in a terminal (SIGINT)
+    // close the main window as its own close command does, so the program
+    // ends in order with exit code 0.
+    void closeOnTerminationSignals();
+
+    QApplication m_qapp;
+    QList<QTranslator *> m_translators;
+    QString m_title;
+    QIcon m_icon;
+    QList<TForm *> m_forms;
+    TForm *m_mainForm = nullptr;
+    bool m_painted = false;
+};
+
+extern TApplication *Application;

@@ -1,0 +1,91 @@
+// The media device's texts (translated) and device types: shared by the program and the media module.
+#include "platform/media/mediadevice.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+QString MediaDevice::deviceTypeFor(const QString &fileName)
+{
+    // The classic devices by extension. The default device plays whatever the
+    // installed GStreamer plugins can decode, so unknown extensions get it too.
+    static const struct
+    {
+        QStringView extension;
+        QStringView deviceType;
+    } table[] = {
+        {u"wav", u"waveaudio"},
+        {u"mid", u"sequencer"},
+        {u"midi", u"sequencer"},
+        {u"rmi", u"sequencer"},
+        {u"cda", u"cdaudio"},
+        {u"avi", u"avivideo"},
+    };
+    const QString extension = QFileInfo(fileName).suffix();
+    for (const auto &row : table) {
+        if (extension.compare(row.extension, Qt::CaseInsensitive) == 0)
+            return row.deviceType.toString();
+    }
+    return u"mpegvideo"_s;
+}
+
+namespace {
+// The error texts, in English, translated at the moment they are asked for.
+// A failure that concerns a file has a second text that names it. "No MCI
+// device open" is the classic device's own text and stays as it is in every
+// language, so it is not offered for translation.
+struct ErrorTexts
+{
+    int code;
+    const char *plain;
+    const char *naming; // %1: the file's name
+};
+
+constexpr ErrorTexts errorTexts[] = {
+    {MediaDevice::NoError, QT_TRANSLATE_NOOP("MediaDevice", "No error"), nullptr},
+    {MediaDevice::DeviceNotOpen, nullptr, nullptr},
+    {MediaDevice::FileNotFound,
+     QT_TRANSLATE_NOOP("MediaDevice", "Cannot find the file. Make sure the path and file name are correct"),
+     QT_TRANSLATE_NOOP("MediaDevice", "Cannot find the file \"%1\". Make sure the path and file name are correct")},
+    {MediaDevice::AccessDenied, QT_TRANSLATE_NOOP("MediaDevice", "Cannot open the file: permission denied"),
+     QT_TRANSLATE_NOOP("MediaDevice", "Cannot open the file \"%1\": permission denied")},
+    {MediaDevice::ReadError, QT_TRANSLATE_NOOP("MediaDevice", "Cannot read the file"),
+     QT_TRANSLATE_NOOP("MediaDevice", "Cannot read the file \"%1\"")},
+    {MediaDevice::NotMediaFile, QT_TRANSLATE_NOOP("MediaDevice", "The file is not a media file"),
+     QT_TRANSLATE_NOOP("MediaDevice", "The file \"%1\" is not a media file")},
+    {MediaDevice::DamagedFile, QT_TRANSLATE_NOOP("MediaDevice", "The file is damaged or cannot be decoded"),
+     QT_TRANSLATE_NOOP("MediaDevice", "The file \"%1\" is damaged or cannot be decoded")},
+    {MediaDevice::MissingPlugin,
+     QT_TRANSLATE_NOOP("MediaDevice", "A GStreamer plug-in needed to play this file is missing"),
+     QT_TRANSLATE_NOOP("MediaDevice", "A GStreamer plug-in needed to play the file \"%1\" is missing")},
+    {MediaDevice::OpenTimedOut,
+     QT_TRANSLATE_NOOP("MediaDevice", "The file did not become ready to play within %2 seconds"),
+     QT_TRANSLATE_NOOP("MediaDevice", "The file \"%1\" did not become ready to play within %2 seconds")},
+    {MediaDevice::OperationTimedOut,
+     QT_TRANSLATE_NOOP("MediaDevice", "The media device did not respond within %2 seconds"), nullptr},
+    {MediaDevice::EngineUnavailable,
+     QT_TRANSLATE_NOOP("MediaDevice", "The playback service (GStreamer) is not available"), nullptr},
+    {MediaDevice::DeviceFailure, QT_TRANSLATE_NOOP("MediaDevice", "The media device reported an error"), nullptr},
+};
+} // namespace
+
+QString MediaDevice::errorText(int code, const QString &fileName)
+{
+    if (code == DeviceNotOpen)
+        return u"No MCI device open"_s;
+    for (const ErrorTexts &row : errorTexts) {
+        if (row.code != code)
+            continue;
+        const bool named = row.naming && !fileName.isEmpty();
+        const QString text = QCoreApplication::translate("MediaDevice", named ? row.naming : row.plain);
+        const QString seconds = QString::number(WaitBoundMs / 1000);
+        // The name only, not the folders: that is what the user picked. Both
+        // places are filled in one pass, so a "%2" in a name stays as it is.
+        if (named)
+            return text.contains(u"%2"_s) ? text.arg(QFileInfo(fileName).fileName(), seconds)
+                                          : text.arg(QFileInfo(fileName).fileName());
+        return text.contains(u"%2"_s) ? text.arg(seconds) : text;
+    }
+    return QCoreApplication::translate("MediaDevice", "Unknown error code");
+}
