@@ -239,8 +239,7 @@ void TForm::DoCreate()
 
 QByteArray TForm::eventSignature(const QByteArray &event) const
 {
-    if (event == "OnCreate" || event == "OnActivate" || event == "OnShow" || event == "OnHide"
-        || event == "OnDestroy")
+    if (event == "OnCreate" || event == "OnActivate")
         return kNotifySignature;
     return TWinControl::eventSignature(event);
 }

@@ -12,11 +12,6 @@ class TImage : public TGraphicControl
 {
     Q_OBJECT
     Q_PROPERTY(QImage Picture READ Picture WRITE setPicture)
-    Q_PROPERTY(bool Stretch MEMBER m_stretch)
-    Q_PROPERTY(bool Center MEMBER m_center)
-    Q_PROPERTY(bool Proportional MEMBER m_proportional)
-    Q_PROPERTY(bool AutoSize MEMBER m_autoSize)
-    Q_PROPERTY(bool Transparent MEMBER m_transparent)
 
 public:
     using TGraphicControl::TGraphicControl;
@@ -27,8 +22,6 @@ public:
 
 private:
     QImage m_picture;
-    bool m_stretch = false, m_center = false, m_proportional = false, m_autoSize = false,
-         m_transparent = false;
 };
 
 // A text label painted by its parent, on the parent's colour unless told otherwise.

@@ -181,6 +181,19 @@ private Q_SLOTS:
                                                    << u"EReadError"_s << u"Handler Image1Click not found in TReaderForm (it must be Image1Click(QObject*,Qt::MouseButton"_s;
         QTest::newRow("unknown event") << head + u"  object Timer1: TTimer\n    OnClick = Image1Click\n  end\nend\n"_s
                                        << u"EReadError"_s << u"line 3: Error reading Timer1.OnClick: Property OnClick does not exist"_s;
+        // Events nothing fires are refused like any unknown one, and so are
+        // picture-box settings that would be ignored.
+        for (const char *event : {"OnShow", "OnHide", "OnDestroy"}) {
+            const QString name = QString::fromLatin1(event);
+            QTest::newRow(event) << head + u"  %1 = Image1Click\nend\n"_s.arg(name) << u"EReadError"_s
+                                 << u"line 2: Error reading ReaderForm.%1: Property %1 does not exist"_s.arg(name);
+        }
+        for (const char *setting : {"Stretch", "Center", "Proportional", "AutoSize", "Transparent"}) {
+            const QString name = QString::fromLatin1(setting);
+            QTest::newRow(setting) << head + u"  object Image1: TImage\n    %1 = True\n  end\nend\n"_s.arg(name)
+                                   << u"EReadError"_s
+                                   << u"line 3: Error reading Image1.%1: Property %1 does not exist"_s.arg(name);
+        }
         QTest::newRow("integer expected") << head + u"  ClientWidth = 'wide'\nend\n"_s
                                           << u"EReadError"_s << u"line 2: Error reading ReaderForm.ClientWidth: An integer expected"_s;
         QTest::newRow("unknown enum value") << head + u"  BorderStyle = bsRound\nend\n"_s
