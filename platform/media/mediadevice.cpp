@@ -1,18 +1,31 @@
-// MediaDevice: the program's side of the media device. The device itself lives
-// in the media module (kavro-media.so, all of GStreamer), loaded at the first open.
+// MediaDevice: the program's side of the media device: loads the module, answers for a closed device, raises the errors.
 #include "platform/media/mediadevice.h"
 
 #include "platform/core/exceptions.h"
-#include "platform/media/mediaengine.h"
 #include "platform/core/modules.h"
+#include "platform/media/mediaengine.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The module reports a failure as a code and a detail; the user reads the
+// code's text, naming the file where there is one, and the detail after it.
+[[noreturn]] void raise(const Media::Error &error)
+{
+    QString text = Media::errorText(error.code, error.fileName);
+    if (!error.detail.isEmpty())
+        text += u": "_s + error.detail;
+    throw EMCIDeviceError(text);
+}
+
+} // namespace
 
 MediaDevice::MediaDevice(QObject *parent) : QObject(parent) {}
 
 MediaDevice::~MediaDevice() = default;
 
-MediaEngine &MediaDevice::engine()
+MediaEngine &MediaDevice::loadedEngine()
 {
     if (!m_engine) {
         // Loaded once for the whole program; each device makes its own engine.
@@ -24,36 +37,52 @@ MediaEngine &MediaDevice::engine()
             return f;
         }();
         if (!factory)
-            throw EMCIDeviceError(errorText(EngineUnavailable) + u": "_s + problem);
+            raise({EngineUnavailable, problem, {}});
         m_engine.reset(factory->createEngine());
         m_engine->setNotify([this](NotifyValue value) { Q_EMIT notify(value); });
     }
     return *m_engine;
 }
 
-// Until the first open there is no engine, and the device answers as a closed one.
+MediaEngine &MediaDevice::openEngine() const
+{
+    if (!isOpen())
+        raise({DeviceNotOpen, {}, {}});
+    return *m_engine;
+}
 
-void MediaDevice::open(const QString &fileName) { engine().open(fileName); }
+void MediaDevice::open(const QString &fileName)
+{
+    const Media::Error error = loadedEngine().open(fileName);
+    if (error.code != NoError)
+        raise(error);
+}
+
 void MediaDevice::close()
 {
     if (m_engine)
         m_engine->close();
 }
-bool MediaDevice::isOpen() const { return m_engine && m_engine->isOpen(); }
-QString MediaDevice::fileName() const { return m_engine ? m_engine->fileName() : QString(); }
-QString MediaDevice::deviceType() const { return m_engine ? m_engine->deviceType() : QString(); }
-int MediaDevice::length() const
+
+bool MediaDevice::isOpen() const
 {
-    if (!m_engine)
-        throw EMCIDeviceError(errorText(DeviceNotOpen));
-    return m_engine->length();
+    return m_engine && m_engine->isOpen();
 }
-int MediaDevice::position() const { return m_engine ? m_engine->position() : 0; }
-MediaDevice::Mode MediaDevice::mode() const { return m_engine ? m_engine->mode() : NotReady; }
-bool MediaDevice::canPlay() const { return m_engine && m_engine->canPlay(); }
-bool MediaDevice::play(bool autoRewind) { return engine().play(autoRewind); }
-bool MediaDevice::pause() { return engine().pause(); }
-bool MediaDevice::resume() { return engine().resume(); }
-bool MediaDevice::stop() { return engine().stop(); }
-bool MediaDevice::seekToStart() { return engine().seekToStart(); }
-bool MediaDevice::seekToEnd() { return engine().seekToEnd(); }
+
+// Until the first open there is no engine; closed or not yet opened, the
+// queries answer as for no device and the operations raise "No MCI device open".
+
+QString MediaDevice::fileName() const { return isOpen() ? m_engine->fileName() : QString(); }
+QString MediaDevice::deviceType() const { return isOpen() ? deviceTypeFor(m_engine->fileName()) : QString(); }
+int MediaDevice::position() const { return isOpen() ? m_engine->position() : 0; }
+MediaDevice::Mode MediaDevice::mode() const { return isOpen() ? m_engine->mode() : NotReady; }
+// Whatever opens can be played.
+bool MediaDevice::canPlay() const { return isOpen(); }
+
+int MediaDevice::length() const { return openEngine().length(); }
+bool MediaDevice::play(bool autoRewind) { return openEngine().play(autoRewind); }
+bool MediaDevice::pause() { return openEngine().pause(); }
+bool MediaDevice::resume() { return openEngine().resume(); }
+bool MediaDevice::stop() { return openEngine().stop(); }
+bool MediaDevice::seekToStart() { return openEngine().seekToStart(); }
+bool MediaDevice::seekToEnd() { return openEngine().seekToEnd(); }

@@ -1,7 +1,8 @@
 // The media device: one media file opened on a GStreamer playbin, with MCI-style play, pause, seek and notices.
 #pragma once
 
-#include <QByteArray>
+#include "platform/media/mediatypes.h"
+
 #include <QObject>
 #include <QString>
 
@@ -26,38 +27,16 @@ class MediaDevice : public QObject
     Q_OBJECT
 
 public:
-    // The classic device modes, in their classic order.
-    enum Mode { NotReady, Stopped, Playing, Recording, Seeking, Paused, Open };
-    Q_ENUM(Mode)
-
-    // How an operation that asked for a notice ended.
-    enum NotifyValue {
-        Successful, // played to the end of the medium
-        Superseded, // a newer play or resume took over the notice
-        Aborted,    // pause, stop or a seek cut playback short
-        Failure     // the playback service failed while playing
-    };
-    Q_ENUM(NotifyValue)
-
-    // Codes for errorText(). The numbers are ours; only their texts reach the user.
-    enum ErrorCode {
-        NoError = 0,
-        DeviceNotOpen = 1,
-        FileNotFound,
-        AccessDenied,
-        ReadError,
-        NotMediaFile,
-        DamagedFile,
-        MissingPlugin,
-        OpenTimedOut,
-        OperationTimedOut,
-        EngineUnavailable,
-        DeviceFailure,
-    };
-    Q_ENUM(ErrorCode)
-
+    // The device's values are those of mediatypes.h, spelled as members too
+    // (MediaDevice::Playing, MediaDevice::NotMediaFile, ...).
+    using Mode = Media::Mode;
+    using NotifyValue = Media::NotifyValue;
+    using ErrorCode = Media::ErrorCode;
+    using enum Media::Mode;
+    using enum Media::NotifyValue;
+    using enum Media::ErrorCode;
     // The longest any blocking call waits for the playback service (see open()).
-    static constexpr int WaitBoundMs = 10000;
+    static constexpr int WaitBoundMs = Media::WaitBoundMs;
 
     explicit MediaDevice(QObject *parent = nullptr);
     ~MediaDevice() override;
@@ -101,7 +80,7 @@ public:
     static QString deviceTypeFor(const QString &fileName);
     // The text for an error code in the program's language; a failure that
     // concerns a file names it when `fileName` is given.
-    static QString errorText(int code, const QString &fileName = {});
+    static QString errorText(int code, const QString &fileName = {}) { return Media::errorText(code, fileName); }
 
 Q_SIGNALS:
     // Sent through the event loop when an operation that asked for a notice ends.
@@ -110,7 +89,9 @@ Q_SIGNALS:
 private:
     // The device in the media module, loaded and made at the first open;
     // until then the device answers as a closed one.
-    MediaEngine &engine();
+    MediaEngine &loadedEngine();
+    // The engine of the open device; raises "No MCI device open" without one.
+    MediaEngine &openEngine() const;
 
     std::unique_ptr<MediaEngine> m_engine;
 };

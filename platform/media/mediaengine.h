@@ -1,29 +1,31 @@
-// The interface between MediaDevice and the media module, which holds all of
-// GStreamer: loaded at the first open, so that GStreamer's libraries stay off
-// the start-up path.
+// The interface between MediaDevice and the media module, which holds all of GStreamer and is loaded at the first open.
 #pragma once
 
-#include "platform/media/mediadevice.h"
+#include "platform/media/mediatypes.h"
 
 #include <QtPlugin>
 #include <functional>
 
-// One media device; its operations are MediaDevice's (see there).
+// One media device, as MediaDevice describes its operations. The engine raises
+// nothing: open() returns what went wrong, refusals return false, and the
+// program composes the texts and raises the errors. Everything but open(),
+// close() and isOpen() is asked only while a medium is open; MediaDevice
+// answers for a closed device itself.
 class MediaEngine
 {
 public:
     virtual ~MediaEngine() = default;
     // Called on the UI thread when an operation that asked for a notice ends.
-    virtual void setNotify(std::function<void(MediaDevice::NotifyValue)> notify) = 0;
-    virtual void open(const QString &fileName) = 0;
+    virtual void setNotify(std::function<void(Media::NotifyValue)> notify) = 0;
+    // NoError when the medium is open; otherwise nothing is open.
+    virtual Media::Error open(const QString &fileName) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+
     virtual QString fileName() const = 0;
-    virtual QString deviceType() const = 0;
     virtual int length() const = 0;
     virtual int position() const = 0;
-    virtual MediaDevice::Mode mode() const = 0;
-    virtual bool canPlay() const = 0;
+    virtual Media::Mode mode() const = 0;
     virtual bool play(bool autoRewind) = 0;
     virtual bool pause() = 0;
     virtual bool resume() = 0;
@@ -39,5 +41,7 @@ public:
     virtual MediaEngine *createEngine() = 0;
 };
 
-#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/1"
+// The number goes up whenever the interface changes, so that a module of
+// another build is refused instead of being called the wrong way.
+#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/2"
 Q_DECLARE_INTERFACE(MediaEngineFactory, KavroMediaEngineFactory_iid)

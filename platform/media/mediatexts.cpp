@@ -1,4 +1,4 @@
-// The media device's texts (translated) and device types: shared by the program and the media module.
+// The media device's error texts (translated) and device types by extension: the program's side only.
 #include "platform/media/mediadevice.h"
 
 #include <QCoreApplication>
@@ -34,7 +34,8 @@ namespace {
 // The error texts, in English, translated at the moment they are asked for.
 // A failure that concerns a file has a second text that names it. "No MCI
 // device open" is the classic device's own text and stays as it is in every
-// language, so it is not offered for translation.
+// language, so it is not offered for translation. The context stays
+// "MediaDevice": the translations know the texts under that name.
 struct ErrorTexts
 {
     int code;
@@ -43,34 +44,34 @@ struct ErrorTexts
 };
 
 constexpr ErrorTexts errorTexts[] = {
-    {MediaDevice::NoError, QT_TRANSLATE_NOOP("MediaDevice", "No error"), nullptr},
-    {MediaDevice::DeviceNotOpen, nullptr, nullptr},
-    {MediaDevice::FileNotFound,
+    {Media::NoError, QT_TRANSLATE_NOOP("MediaDevice", "No error"), nullptr},
+    {Media::DeviceNotOpen, nullptr, nullptr},
+    {Media::FileNotFound,
      QT_TRANSLATE_NOOP("MediaDevice", "Cannot find the file. Make sure the path and file name are correct"),
      QT_TRANSLATE_NOOP("MediaDevice", "Cannot find the file \"%1\". Make sure the path and file name are correct")},
-    {MediaDevice::AccessDenied, QT_TRANSLATE_NOOP("MediaDevice", "Cannot open the file: permission denied"),
+    {Media::AccessDenied, QT_TRANSLATE_NOOP("MediaDevice", "Cannot open the file: permission denied"),
      QT_TRANSLATE_NOOP("MediaDevice", "Cannot open the file \"%1\": permission denied")},
-    {MediaDevice::ReadError, QT_TRANSLATE_NOOP("MediaDevice", "Cannot read the file"),
+    {Media::ReadError, QT_TRANSLATE_NOOP("MediaDevice", "Cannot read the file"),
      QT_TRANSLATE_NOOP("MediaDevice", "Cannot read the file \"%1\"")},
-    {MediaDevice::NotMediaFile, QT_TRANSLATE_NOOP("MediaDevice", "The file is not a media file"),
+    {Media::NotMediaFile, QT_TRANSLATE_NOOP("MediaDevice", "The file is not a media file"),
      QT_TRANSLATE_NOOP("MediaDevice", "The file \"%1\" is not a media file")},
-    {MediaDevice::DamagedFile, QT_TRANSLATE_NOOP("MediaDevice", "The file is damaged or cannot be decoded"),
+    {Media::DamagedFile, QT_TRANSLATE_NOOP("MediaDevice", "The file is damaged or cannot be decoded"),
      QT_TRANSLATE_NOOP("MediaDevice", "The file \"%1\" is damaged or cannot be decoded")},
-    {MediaDevice::MissingPlugin,
+    {Media::MissingPlugin,
      QT_TRANSLATE_NOOP("MediaDevice", "A GStreamer plug-in needed to play this file is missing"),
      QT_TRANSLATE_NOOP("MediaDevice", "A GStreamer plug-in needed to play the file \"%1\" is missing")},
-    {MediaDevice::OpenTimedOut,
+    {Media::OpenTimedOut,
      QT_TRANSLATE_NOOP("MediaDevice", "The file did not become ready to play within %2 seconds"),
      QT_TRANSLATE_NOOP("MediaDevice", "The file \"%1\" did not become ready to play within %2 seconds")},
-    {MediaDevice::OperationTimedOut,
+    {Media::OperationTimedOut,
      QT_TRANSLATE_NOOP("MediaDevice", "The media device did not respond within %2 seconds"), nullptr},
-    {MediaDevice::EngineUnavailable,
+    {Media::EngineUnavailable,
      QT_TRANSLATE_NOOP("MediaDevice", "The playback service (GStreamer) is not available"), nullptr},
-    {MediaDevice::DeviceFailure, QT_TRANSLATE_NOOP("MediaDevice", "The media device reported an error"), nullptr},
+    {Media::DeviceFailure, QT_TRANSLATE_NOOP("MediaDevice", "The media device reported an error"), nullptr},
 };
 } // namespace
 
-QString MediaDevice::errorText(int code, const QString &fileName)
+QString Media::errorText(int code, const QString &fileName)
 {
     if (code == DeviceNotOpen)
         return u"No MCI device open"_s;

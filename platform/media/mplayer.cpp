@@ -56,35 +56,51 @@ void TMediaPlayer::setColoredButtons(TButtonSet set)
     m_bar->update();
 }
 
-void TMediaPlayer::setButtonEnabled(TMPBtnType button, bool on)
-{
-    m_autoEnabled.setFlag(button, on);
-    m_bar->update();
-}
-
 void TMediaPlayer::requireOpen() const
 {
     if (!m_device->isOpen())
         throw EMCIDeviceError(MediaDevice::errorText(MediaDevice::DeviceNotOpen));
 }
 
+void TMediaPlayer::autoEnable(AutoEnableEvent event)
+{
+    // The buttons the bar enables by itself after each event: those in
+    // `decided` are set, on when in `on` (Play only while the device can
+    // play); the others keep their state.
+    struct Row
+    {
+        AutoEnableEvent event;
+        TButtonSet decided;
+        TButtonSet on;
+    };
+    static constexpr TButtonSet transport = btPlay | btPause | btStop;
+    static constexpr Row table[] = {
+        {AutoEnableEvent::Opened, transport | btNext | btPrev, btPlay | btNext | btPrev},
+        {AutoEnableEvent::Playing, transport, btPause | btStop},
+        {AutoEnableEvent::PauseToggled, btPlay, btPlay},
+        {AutoEnableEvent::Stopped, transport, btPlay},
+    };
+    if (!m_autoEnable)
+        return;
+    for (const Row &row : table) {
+        if (row.event != event)
+            continue;
+        TButtonSet on = row.on;
+        if (on.testFlag(btPlay) && !m_device->canPlay())
+            on.setFlag(btPlay, false);
+        m_autoEnabled = (m_autoEnabled & ~row.decided) | (on & row.decided);
+        m_bar->update();
+        return;
+    }
+}
+
 void TMediaPlayer::Open()
 {
     m_device->close();
     m_device->open(m_fileName);
-    if (m_autoEnable) {
-        const bool canPlay = m_device->canPlay();
-        setButtonEnabled(btPlay, canPlay);
-        setButtonEnabled(btPause, false);
-        setButtonEnabled(btStop, false);
-        setButtonEnabled(btNext, true);
-        setButtonEnabled(btPrev, true);
-        if (m_device->mode() == MediaDevice::Playing) {
-            setButtonEnabled(btPlay, false);
-            setButtonEnabled(btPause, true);
-            setButtonEnabled(btStop, true);
-        }
-    }
+    autoEnable(AutoEnableEvent::Opened);
+    if (m_device->mode() == MediaDevice::Playing)
+        autoEnable(AutoEnableEvent::Playing);
 }
 
 void TMediaPlayer::Close()
@@ -92,9 +108,11 @@ void TMediaPlayer::Close()
     m_device->close();
 }
 
+// The device raises "No MCI device open" itself for the operations that need
+// a device; only the queries that answer without one are checked here.
+
 int TMediaPlayer::Length() const
 {
-    requireOpen();
     return m_device->length();
 }
 
@@ -111,47 +129,45 @@ TMediaPlayer::TMPModes TMediaPlayer::Mode() const
 
 void TMediaPlayer::Play()
 {
-    requireOpen();
     m_device->play(m_autoRewind);
+}
+
+bool TMediaPlayer::togglePause()
+{
+    switch (m_device->mode()) {
+    case MediaDevice::Playing:
+        return m_device->pause();
+    case MediaDevice::Paused:
+        return m_device->resume() || m_device->play(m_autoRewind);
+    default:
+        return true;
+    }
 }
 
 void TMediaPlayer::Pause()
 {
     requireOpen();
-    switch (m_device->mode()) {
-    case MediaDevice::Playing:
-        m_device->pause();
-        break;
-    case MediaDevice::Paused:
-        Resume();
-        break;
-    default:
-        break;
-    }
+    togglePause();
 }
 
 void TMediaPlayer::Resume()
 {
-    requireOpen();
     if (!m_device->resume())
         m_device->play(m_autoRewind);
 }
 
 void TMediaPlayer::Stop()
 {
-    requireOpen();
     m_device->stop();
 }
 
 void TMediaPlayer::Next()
 {
-    requireOpen();
     m_device->seekToEnd();
 }
 
 void TMediaPlayer::Previous()
 {
-    requireOpen();
     m_device->seekToStart();
 }
 
@@ -160,50 +176,36 @@ void TMediaPlayer::ClickButton(TMPBtnType button)
     // Each button acts on the device directly and then, when the device took
     // it, updates the bar's own set of enabled buttons.
     requireOpen();
-    bool ok = true;
     switch (button) {
     case btPlay:
-        ok = m_device->play(m_autoRewind);
-        if (ok && m_autoEnable) {
-            setButtonEnabled(btPlay, false);
-            setButtonEnabled(btPause, true);
-            setButtonEnabled(btStop, true);
-        }
+        if (m_device->play(m_autoRewind))
+            autoEnable(AutoEnableEvent::Playing);
         return;
     case btPause:
-        if (m_device->mode() == MediaDevice::Playing)
-            ok = m_device->pause();
-        else if (m_device->mode() == MediaDevice::Paused)
-            ok = m_device->resume() || m_device->play(m_autoRewind);
-        if (ok && m_autoEnable)
-            setButtonEnabled(btPlay, m_device->canPlay());
+        if (togglePause())
+            autoEnable(AutoEnableEvent::PauseToggled);
         return;
     case btStop:
-        ok = m_device->stop();
-        break;
+        if (m_device->stop())
+            autoEnable(AutoEnableEvent::Stopped);
+        return;
     case btNext:
-        ok = m_device->seekToEnd();
-        break;
+        if (m_device->seekToEnd())
+            autoEnable(AutoEnableEvent::Stopped);
+        return;
     case btPrev:
-        ok = m_device->seekToStart();
-        break;
+        if (m_device->seekToStart())
+            autoEnable(AutoEnableEvent::Stopped);
+        return;
     default:
         return;
-    }
-    if (ok && m_autoEnable) {
-        setButtonEnabled(btPlay, m_device->canPlay());
-        setButtonEnabled(btPause, false);
-        setButtonEnabled(btStop, false);
     }
 }
 
 void TMediaPlayer::deviceNotified(MediaDevice::NotifyValue)
 {
-    if (m_autoEnable && m_device->isOpen() && m_device->mode() == MediaDevice::Stopped) {
-        setButtonEnabled(btPlay, m_device->canPlay());
-        setButtonEnabled(btPause, false);
-        setButtonEnabled(btStop, false);
-    }
+    if (m_autoEnable && m_device->isOpen() && m_device->mode() == MediaDevice::Stopped)
+        autoEnable(AutoEnableEvent::Stopped);
 }
 
 // --- the classic button bar ---------------------------------------------------

@@ -71,8 +71,15 @@ public:
     MediaPlayerBar *bar() const { return m_bar; }
 
 private:
+    // What the bar's own enabling follows; each has its row in mplayer.cpp.
+    enum class AutoEnableEvent { Opened, Playing, PauseToggled, Stopped };
+
     void requireOpen() const;
-    void setButtonEnabled(TMPBtnType button, bool on);
+    // Sets the bar's own enabled buttons for `event`, with AutoEnable on.
+    void autoEnable(AutoEnableEvent event);
+    // Playing: pauses. Paused: resumes, or plays when the device refuses to
+    // resume. Otherwise nothing. False when the device refused.
+    bool togglePause();
     void deviceNotified(MediaDevice::NotifyValue value);
 
     MediaDevice *m_device;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QMetaEnum>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -165,12 +164,12 @@ private Q_SLOTS:
 
     void errorTextsCoverEveryCode()
     {
-        const QMetaEnum codes = QMetaEnum::fromType<MediaDevice::ErrorCode>();
+        // The codes run without gaps from NoError up to ErrorCodeEnd.
         QStringList seen;
-        for (int i = 0; i < codes.keyCount(); ++i) {
-            const QString text = MediaDevice::errorText(codes.value(i));
-            QVERIFY2(!text.isEmpty() && text != u"Unknown error code"_s, codes.key(i));
-            QVERIFY2(!seen.contains(text), codes.key(i));
+        for (int code = MediaDevice::NoError; code < MediaDevice::ErrorCodeEnd; ++code) {
+            const QString text = MediaDevice::errorText(code);
+            QVERIFY2(!text.isEmpty() && text != u"Unknown error code"_s, qPrintable(QString::number(code)));
+            QVERIFY2(!seen.contains(text), qPrintable(QString::number(code)));
             seen << text;
         }
     }
@@ -329,7 +328,7 @@ private Q_SLOTS:
         MediaDevice device;
         OPEN(device, u"tone.ogg"_s);
         QVERIFY(device.play(true));
-        QTest::qWait(200);
+        QTRY_VERIFY(device.position() > 0);
         QVERIFY(device.seekToEnd());
         QCOMPARE(device.mode(), MediaDevice::Stopped);
         QCOMPARE(device.position(), device.length());
@@ -419,9 +418,9 @@ private Q_SLOTS:
         // stream waits in the queue when the pause comes.
         QThread::msleep(700);
         QVERIFY(device.pause());
-        QTest::qWait(200);
+        // The queued end of stream is handled (and ignored) before the notice that follows it.
+        QTRY_COMPARE(notices.count(), 1);
         QCOMPARE(device.mode(), MediaDevice::Paused);
-        QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.at(0).at(0).value<MediaDevice::NotifyValue>(), MediaDevice::Aborted);
         QVERIFY(device.resume());
         QVERIFY(notices.wait(2000));
@@ -451,7 +450,7 @@ private Q_SLOTS:
         OPEN(device, u"tone.wav"_s);
         QSignalSpy notices(&device, &MediaDevice::notify);
         QVERIFY(device.play(true));
-        QTest::qWait(100);
+        QTRY_VERIFY(device.position() > 0); // playing for real before it is cut short
         const QHash<QString, std::function<bool()>> operations = {
             {u"pause"_s, [&] { return device.pause(); }},
             {u"stop"_s, [&] { return device.stop(); }},
@@ -462,8 +461,7 @@ private Q_SLOTS:
         QVERIFY(operations.value(operation)());
         QCOMPARE(int(device.mode()), mode);
         QCOMPARE(notices.count(), 0);
-        QTest::qWait(100);
-        QCOMPARE(notices.count(), 1);
+        QTRY_COMPARE(notices.count(), 1);
         QCOMPARE(int(notices.at(0).at(0).value<MediaDevice::NotifyValue>()), notice);
     }
 
@@ -508,7 +506,7 @@ private Q_SLOTS:
         QSignalSpy notices(&device, &MediaDevice::notify);
         OPEN(device, u"short.wav"_s);
         QVERIFY(device.play(true));
-        QTest::qWait(50);
+        QTRY_VERIFY(device.position() > 0);
         QVERIFY(device.stop()); // posts an aborted notice that the close overtakes
         device.close();
         QVERIFY(!device.isOpen());
@@ -536,8 +534,7 @@ private Q_SLOTS:
         OPEN(device, name);
         QVERIFY(qAbs(device.length() - 2000) <= 80);
         QVERIFY(device.play(true));
-        QTest::qWait(300);
-        QVERIFY2(device.position() >= 150, qPrintable(QString::number(device.position())));
+        QTRY_VERIFY2(device.position() >= 150, qPrintable(QString::number(device.position())));
     }
 
     void videoPlaysWithoutAWindow()
@@ -662,8 +659,7 @@ private Q_SLOTS:
         OPEN(device, u"tone.wav"_s);
         QVERIFY(clock.elapsed() < 2000);
         QVERIFY(device.play(true));
-        QTest::qWait(200);
-        QVERIFY(device.position() > 50);
+        QTRY_VERIFY(device.position() > 50);
     }
 };
 
