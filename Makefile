@@ -38,14 +38,19 @@ fuzz: setup
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_bmp fuzz_png fuzz_jpeg fuzz_form
 	for t in bmp png jpeg form; do cmake --build build-fuzz --target run_fuzz_$$t || exit 1; done
 
-# Benchmarks, each figure beside its reference measured in the same run.
+# Benchmarks, each figure beside its reference measured in the same run. Every
+# benchmark runs, so that every figure prints; the rule fails at the end when
+# any of them failed or had a figure over its goal.
 bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build build-bench -j$(JOBS)
-	tests/with-xvfb.sh build-bench/bench/bench_startup 31
-	QT_QPA_PLATFORM=offscreen build-bench/bench/bench_gauge
-	tests/with-xvfb.sh build-bench/bench/bench_playback
-	tests/with-xvfb.sh build-bench/bench/bench_memory
+	@failed=; \
+	tests/with-xvfb.sh build-bench/bench/bench_startup 31 || failed="$$failed startup"; \
+	QT_QPA_PLATFORM=offscreen build-bench/bench/bench_gauge || failed="$$failed gauge"; \
+	tests/with-xvfb.sh build-bench/bench/bench_playback || failed="$$failed playback"; \
+	tests/with-xvfb.sh build-bench/bench/bench_memory || failed="$$failed memory"; \
+	if [ -n "$$failed" ]; then echo "bench: failed or over goal:$$failed"; exit 1; fi; \
+	echo "bench: every figure within its goal"
 
 # Soak: 500 open/play/stop cycles over good and bad files, then ten minutes of
 # playback with the progress tick; prints memory and file descriptors as it goes.

@@ -4,6 +4,7 @@
 #include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
 #include "../tests/common/media.h"
+#include "goal.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -59,7 +60,8 @@ int main(int argc, char *argv[])
         Form1->Timer1Timer(Form1->Timer1);
     const double perTick = double(t.nsecsElapsed()) / ticks / 1000.0;
     Form1->N33Click(nullptr);
-    std::printf("gauge repaints over a 20 s file: %d (goal <= 101); progress tick: %.2f us a call\n", repaints,
+    constexpr int goal = 101;
+    std::printf("gauge repaints over a 20 s file: %d (goal <= %d); progress tick: %.2f us a call\n", repaints, goal,
                 perTick);
-    return repaints <= 101 ? 0 : 1;
+    return withinGoal("gauge repaints over a 20 s file", repaints, goal, 0) ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Memory benchmark: PSS (and RSS) 3 s after start, summed over the program and
 // every helper process it started, for the player and a bare Qt program with
 // one web view, side by side, median of several runs.
+#include "goal.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -98,8 +100,10 @@ int main(int argc, char *argv[])
         refPss.push_back(b.pssMiB);
         refRss.push_back(b.rssMiB);
     }
+    constexpr double goal = 1.10;
+    const double ratio = median(pss) / median(refPss);
     std::printf("memory 3 s after start (PSS, all processes): kavro %.1f MiB, web view reference %.1f MiB, ratio %.2f "
-                "(goal <= 1.10); RSS summed: kavro %.1f MiB, reference %.1f MiB\n",
-                median(pss), median(refPss), median(pss) / median(refPss), median(rss), median(refRss));
-    return 0;
+                "(goal <= %.2f); RSS summed: kavro %.1f MiB, reference %.1f MiB\n",
+                median(pss), median(refPss), ratio, goal, median(rss), median(refRss));
+    return withinGoal("memory (PSS) ratio 3 s after start", ratio, goal) ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "player/SDIMAIN.h"
 #include "../tests/common/media.h"
 #include "../tests/common/xtools.h"
+#include "goal.h"
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -122,8 +123,14 @@ int main(int argc, char *argv[])
         ref.push_back(playbinCpu(ogg));
     }
     const double a = median(ours), b = median(ref);
-    std::printf("CPU over 10 s of Ogg playback: kavro %.3f s, playbin %.3f s, ratio %.2f (goal <= 1.20)\n", a, b,
-                b > 0 ? a / b : 0.0);
+    constexpr double cpuGoal = 1.20;
+    std::printf("CPU over 10 s of Ogg playback: kavro %.3f s, playbin %.3f s, ratio %.2f (goal <= %.2f)\n", a, b,
+                b > 0 ? a / b : 0.0, cpuGoal);
+    bool within = false;
+    if (a <= 0 || b <= 0) // a process that had gone (or never ran) leaves no figure to judge
+        std::printf("NOT MEASURED: CPU over 10 s of Ogg playback\n");
+    else
+        within = withinGoal("CPU ratio over 10 s of Ogg playback", a / b, cpuGoal);
 
     // Open of a one-hour MP3: the player's open (and length) against a bare preroll.
     Application->CreateForm(Form1);
@@ -139,7 +146,9 @@ int main(int argc, char *argv[])
         bare.push_back(bareOpen(mp3));
     }
     const double o = median(opens), p = median(bare);
-    std::printf("open of a one-hour MP3: kavro %.1f ms, bare playbin preroll %.1f ms, ratio %.2f (goal <= 1.10)\n", o,
-                p, o / p);
-    return 0;
+    constexpr double openGoal = 1.10;
+    std::printf("open of a one-hour MP3: kavro %.1f ms, bare playbin preroll %.1f ms, ratio %.2f (goal <= %.2f)\n", o,
+                p, o / p, openGoal);
+    within = withinGoal("open ratio of a one-hour MP3", o / p, openGoal) && within;
+    return within ? 0 : 1;
 }

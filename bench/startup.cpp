@@ -1,5 +1,7 @@
 // Start-up benchmark: time from exec to the first paint of the main window, for
 // the player and for a bare Qt reference, alternating, median of N runs each.
+#include "goal.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <algorithm>
@@ -64,7 +66,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double a = median(ours), b = median(ref);
-    std::printf("first paint: kavro %.1f ms, reference %.1f ms, ratio %.2f (goal <= 1.20), %d runs each\n",
-                a, b, a / b, runs);
-    return 0;
+    constexpr double goal = 1.20;
+    std::printf("first paint: kavro %.1f ms, reference %.1f ms, ratio %.2f (goal <= %.2f), %d runs each\n",
+                a, b, a / b, goal, runs);
+    return withinGoal("first paint ratio", a / b, goal) ? 0 : 1;
 }

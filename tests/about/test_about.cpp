@@ -1,4 +1,5 @@
 // The about window: geometry, texts, focus, keys that close it and keys that do not, reopening.
+#include "../common/modal.h"
 #include "../common/testmain.h"
 #include "about/unit2.h"
 #include "platform/graphics/graphics.h"
@@ -19,19 +20,23 @@ class TestAbout : public QObject
     Q_OBJECT
 
     // Shows the box modally and runs `during` once it is up; returns whether
-    // the box was still open after `during` (it is closed then either way).
+    // the box was still open after `during` (it is closed then either way, also
+    // when a check failed: the caller then stops with KAVRO_STOP_IF_FAILED()).
     bool whileShown(const std::function<void()> &during)
     {
         bool stillOpen = false;
-        QTimer::singleShot(0, this, [&] {
-            QTRY_VERIFY(AboutBox->window()->isVisible());
-            QTRY_VERIFY(QApplication::activeWindow() == AboutBox->window());
-            during();
-            QTest::qWait(50);
-            stillOpen = AboutBox->window()->isVisible() && AboutBox->isModal();
-            if (stillOpen)
-                AboutBox->Close();
-        });
+        duringModal(
+            this,
+            [&] {
+                QTRY_VERIFY(AboutBox->window()->isVisible());
+                QTRY_VERIFY(QApplication::activeWindow() == AboutBox->window());
+                during();
+                // A key that closes the box does so within this bound; one that
+                // must not close it has had the same time to do so.
+                (void)QTest::qWaitFor([] { return !AboutBox->window()->isVisible(); }, 50);
+                stillOpen = AboutBox->window()->isVisible() && AboutBox->isModal();
+            },
+            [] { AboutBox->Close(); });
         AboutBox->ShowModal();
         return stillOpen;
     }
@@ -102,6 +107,7 @@ private Q_SLOTS:
             windowBoxes << AboutBox->Panel1->widget()->geometry() << AboutBox->OKButton->widget()->geometry()
                         << AboutBox->Memo1->widget()->geometry();
         });
+        KAVRO_STOP_IF_FAILED();
         for (const QList<QRect> &boxes : {panelBoxes, windowBoxes}) {
             for (int i = 0; i < boxes.size(); ++i)
                 for (int j = i + 1; j < boxes.size(); ++j)
@@ -163,6 +169,7 @@ private Q_SLOTS:
             afterSecondTab = QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
+        KAVRO_STOP_IF_FAILED();
         QCOMPARE(firstFocus, u"OKButton"_s);
         QCOMPARE(afterTab, u"Memo1"_s);
         QCOMPARE(afterSecondTab, u"OKButton"_s);
@@ -174,6 +181,7 @@ private Q_SLOTS:
             QTest::keyClick(AboutBox->Memo1->edit(), Qt::Key_X);
             AboutBox->Memo1->edit()->selectAll();
         });
+        KAVRO_STOP_IF_FAILED();
         QVERIFY(!closedByEnterInMemo);
         QCOMPARE(AboutBox->Memo1->Lines().size(), 16);
         QCOMPARE(AboutBox->Memo1->Lines()[0], u"ВНИМАНИЕ, ПРОЧТИТЕ ВНИМАТЕЛЬНО!"_s);
@@ -201,6 +209,7 @@ private Q_SLOTS:
             case 3: AboutBox->window()->close(); break;
             }
         });
+        KAVRO_STOP_IF_FAILED();
         QVERIFY(!stillOpen);
         QVERIFY(!AboutBox->window()->isVisible());
     }
@@ -212,7 +221,9 @@ private Q_SLOTS:
             first = AboutBox->window()->frameGeometry().center();
             AboutBox->window()->move(AboutBox->window()->pos() + QPoint(-50, -40));
         });
+        KAVRO_STOP_IF_FAILED();
         whileShown([&] { second = AboutBox->window()->pos(); });
+        KAVRO_STOP_IF_FAILED();
         const QPoint centre = AboutBox->window()->screen()->availableGeometry().center();
         QVERIFY2((first - centre).manhattanLength() <= 30, qPrintable(u"%1,%2"_s.arg(first.x()).arg(first.y())));
         QTRY_COMPARE(AboutBox->window()->pos(), second);

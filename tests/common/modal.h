@@ -8,9 +8,31 @@
 #include <QTimer>
 #include <QAction>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 #include <functional>
+
+// Checks that run inside a modal window's own event loop (from a timer, while
+// the modal call waits) can only return from their lambda when they fail: the
+// window would stay open and the test would hang in the modal call until
+// CTest's time-out. duringModal() runs such checks and then always runs
+// `close`, whatever became of them; after the modal call has returned,
+// KAVRO_STOP_IF_FAILED() ends the test function when one of them failed.
+template<class Checks, class Close>
+void duringModal(const QObject *context, Checks checks, Close close, int delayMs = 0)
+{
+    QTimer::singleShot(delayMs, context, [checks, close] {
+        const auto closing = qScopeGuard([&] { close(); });
+        checks();
+    });
+}
+
+#define KAVRO_STOP_IF_FAILED()                                                                          \
+    do {                                                                                                \
+        if (QTest::currentTestFailed())                                                                 \
+            return;                                                                                     \
+    } while (false)
 
 struct SeenBox
 {

@@ -30,6 +30,19 @@ inline QString run(const QString &program, const QStringList &args, int ms = 100
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Waits until `predicate` holds, polling every 50 ms, at most `ms`.
+template<class F>
+bool waitFor(F predicate, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (predicate())
+            return true;
+        QThread::msleep(50);
+    }
+    return predicate();
+}
+
 // The ids of the visible windows whose name matches `name` exactly, optionally of one process.
 inline QStringList findWindows(const QString &name, qint64 pid = 0)
 {
@@ -165,11 +178,16 @@ public:
         if (!hasWindowManager())
             run(u"xdotool"_s, {u"windowraise"_s, m_window}); // nobody else brings it to the front
         run(u"xdotool"_s, {hasWindowManager() ? u"windowactivate"_s : u"windowfocus"_s, u"--sync"_s, m_window});
+        // The X server has given the window the focus (--sync waited for that);
+        // when the program has taken it in shows nowhere outside it: a moment's grace.
         QThread::msleep(100);
     }
     void keys(const QString &keys)
     {
         run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, keys});
+        // When the program has handled a key shows nowhere outside it in
+        // general. Callers poll for what a key should bring; this pause lets
+        // those that then prove that nothing changes start after the key.
         QThread::msleep(150);
     }
     bool waitExit(int ms = 10000) { return m_process.waitForFinished(ms); }
@@ -214,16 +232,20 @@ public:
         activate();
         keys(u"Insert"_s);
         const QString title = u"Открыть файл мультимедиа"_s;
-        if (waitWindow(title, m_process.processId()).isEmpty())
+        const QString dialog = waitWindow(title, m_process.processId());
+        if (dialog.isEmpty())
             return false;
+        // Typing goes to the window that has the keyboard: wait until the
+        // dialog has it (the X server's focus moves when the program asks).
+        const bool focused = waitFor([&] { return run(u"xdotool"_s, {u"getwindowfocus"_s}).trimmed() == dialog; }, 5000);
         run(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"5"_s, path});
         run(u"xdotool"_s, {u"key"_s, u"Return"_s});
-        QDeadlineTimer deadline(10000);
-        while (!findWindows(title, m_process.processId()).isEmpty())
-            if (deadline.hasExpired())
-                return false;
-            else
-                QThread::msleep(50);
+        if (!waitFor([&] { return findWindows(title, m_process.processId()).isEmpty(); }, 10000)) {
+            qWarning("the open dialog %s did not go (it %s the keyboard; the keyboard is on %s); stderr: %s",
+                     qPrintable(dialog), focused ? "had" : "never had",
+                     qPrintable(run(u"xdotool"_s, {u"getwindowfocus"_s}).trimmed()), qPrintable(errors().left(2000)));
+            return false;
+        }
         return true;
     }
 
@@ -234,26 +256,23 @@ private:
     QString m_errorFile;
 };
 
+// Where the X server has the pointer.
+inline QPoint pointer()
+{
+    const auto m = QRegularExpression(u"x:(-?\\d+) y:(-?\\d+)"_s).match(run(u"xdotool"_s, {u"getmouselocation"_s}));
+    return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
+}
+
+// Moves the pointer and waits until the X server has it there: the program
+// then receives the movement before any press or release that follows.
 inline void mouseMoveTo(QPoint p)
 {
     run(u"xdotool"_s, {u"mousemove"_s, QString::number(p.x()), QString::number(p.y())});
+    waitFor([&] { return pointer() == p; }, 2000);
 }
 inline void mouseDown(int button = 1) { run(u"xdotool"_s, {u"mousedown"_s, QString::number(button)}); }
 inline void mouseUp(int button = 1) { run(u"xdotool"_s, {u"mouseup"_s, QString::number(button)}); }
 inline void typeText(const QString &text) { run(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"5"_s, text}); }
-
-// Waits until `predicate` holds, polling every 50 ms, at most `ms`.
-template<class F>
-bool waitFor(F predicate, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (predicate())
-            return true;
-        QThread::msleep(50);
-    }
-    return predicate();
-}
 
 // How far the gauge's silver bar reaches in a shot of the player window
 // (0 for no bar), read along a row above the text.

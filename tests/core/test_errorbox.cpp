@@ -89,7 +89,7 @@ private Q_SLOTS:
     {
         auto seen = answerNextBox();
         HandlerGuard::run([] { throw EAbort(u"quietly"_s); });
-        QTest::qWait(100);
+        QTest::qWait(100); // time for a box that must not come
         QVERIFY(!seen->seen);
         // Clean up the waiting answerer with a real box.
         HandlerGuard::run([] { throw Exception(u"x"_s); });

@@ -8,6 +8,7 @@
 #include "../common/xtools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,8 +106,9 @@ class TestE2E : public QObject
     static void clickAt(xt::Player &player, QPoint p, int button = 1)
     {
         xt::mouseMoveTo(player.at(p.x(), p.y()));
-        QThread::msleep(60);
         xt::run(u"xdotool"_s, {u"click"_s, QString::number(button)});
+        // As after a key (xt::Player::keys): when the program has handled the
+        // click shows nowhere outside it in general.
         QThread::msleep(150);
     }
 
@@ -137,8 +139,24 @@ class TestE2E : public QObject
     static bool barHolds(xt::Player &player, int ms = 700)
     {
         const int before = xt::gaugeBar(player.shot());
-        QThread::msleep(ms);
+        QThread::msleep(ms); // real time in which the bar must not move
         return qAbs(xt::gaugeBar(player.shot()) - before) <= 3;
+    }
+
+    // Waits until the bar has stopped: unchanged for 300 ms, three progress
+    // ticks (at most `ms`). A command that stops playback has then taken effect.
+    static bool barComesToRest(xt::Player &player, int ms = 3000)
+    {
+        int last = xt::gaugeBar(player.shot());
+        QElapsedTimer unchanged;
+        unchanged.start();
+        return xt::waitFor([&] {
+            if (const int now = xt::gaugeBar(player.shot()); now != last) {
+                last = now;
+                unchanged.restart();
+            }
+            return unchanged.elapsed() >= 300;
+        }, ms);
     }
 
 private Q_SLOTS:
@@ -354,7 +372,6 @@ private Q_SLOTS:
         QTRY_COMPARE(player.geometry().topLeft(), QPoint(28, 111));
         player.activate();
         xt::mouseMoveTo(player.at(press.x(), press.y()));
-        QThread::msleep(100);
         xt::mouseDown();
         const Button all[] = {kPrev, kPause, kPlay, kStop, kNext};
         auto look = [&] {
@@ -365,14 +382,14 @@ private Q_SLOTS:
             return QString();
         };
         if (pressed.isEmpty()) {
-            QThread::msleep(300);
+            QThread::msleep(300); // time for a pressed look that must not come
             QCOMPARE(look(), QString());
             QVERIFY(showsLook(player.shot(), kPrev, "normal"));
         } else {
             QVERIFY2(xt::waitFor([&] { return look() == pressed; }, 3000), qPrintable(look()));
         }
         xt::mouseUp();
-        QThread::msleep(200);
+        QThread::msleep(200); // time for playback that must not start
         QCOMPARE(xt::gaugeBar(player.shot()), 0);
     }
 
@@ -496,7 +513,7 @@ private Q_SLOTS:
         QCOMPARE(xt::gaugeBar(player.shot()), 0);
         player.activate();
         xt::mouseMoveTo(player.at(kPlay.inside.x(), kPlay.inside.y()));
-        QThread::msleep(150);
+        xt::waitFor([&] { return showsLook(player.shot(), kPlay, "hover"); }, 3000);
         xt::run(u"xdotool"_s, {u"click"_s, u"1"_s});
         QVERIFY(dismissErrorBox(player, u"No MCI device open."_s));
         QVERIFY(xt::waitFor([&] { return showsLook(player.shot(), kPlay, "pressed"); }, 3000));
@@ -538,9 +555,9 @@ private Q_SLOTS:
         QVERIFY(barGrows(player, 20));
         // A double click on the pause button pauses once: the bar holds.
         xt::mouseMoveTo(player.at(kPause.inside.x(), kPause.inside.y()));
-        QThread::msleep(100);
+        xt::waitFor([&] { return showsLook(player.shot(), kPause, "hover"); }, 3000);
         xt::run(u"xdotool"_s, {u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s});
-        QThread::msleep(200);
+        barComesToRest(player);
         QVERIFY(barHolds(player));
     }
 
@@ -599,7 +616,7 @@ private Q_SLOTS:
         QVERIFY(barGrows(player, before + 10));
         // F1 again does nothing: the player has no focus while the window is open.
         xt::run(u"xdotool"_s, {u"key"_s, u"F1"_s});
-        QTest::qWait(300);
+        QTest::qWait(300); // time for a second window that must not come
         QCOMPARE(xt::findWindows(kAbout, player.process().processId()).size(), 1);
         xt::run(u"xdotool"_s, {u"key"_s, u"Return"_s});
         QVERIFY(xt::waitFor([&] { return xt::findWindows(kAbout, player.process().processId()).isEmpty(); }));
@@ -697,11 +714,10 @@ private Q_SLOTS:
         // Press on play, drag off, release outside: no play; the hover look
         // stays until the pointer moves again.
         xt::mouseMoveTo(player.at(kPlay.inside.x(), kPlay.inside.y()));
-        QThread::msleep(150);
+        xt::waitFor([&] { return showsLook(player.shot(), kPlay, "hover"); }, 3000);
         xt::mouseDown();
         QVERIFY(xt::waitFor([&] { return showsLook(player.shot(), kPlay, "pressed"); }, 3000));
         xt::mouseMoveTo(player.at(400, 200));
-        QThread::msleep(150);
         xt::mouseUp();
         QVERIFY(xt::waitFor([&] { return showsLook(player.shot(), kPlay, "hover"); }, 3000));
         QVERIFY(barHolds(player));
@@ -713,12 +729,10 @@ private Q_SLOTS:
         // field holds the capture, so the button gets nothing; its hover
         // picture comes with the next movement.
         xt::mouseMoveTo(player.at(171, 45));
-        QThread::msleep(100);
         xt::mouseDown();
         xt::mouseMoveTo(player.at(kPlay.inside.x(), kPlay.inside.y()));
-        QThread::msleep(150);
         xt::mouseUp();
-        QThread::msleep(300);
+        QThread::msleep(300); // time for a look or playback that must not come
         QVERIFY(showsLook(player.shot(), kPlay, "normal"));
         QCOMPARE(xt::gaugeBar(player.shot()), 0);
         xt::mouseMoveTo(player.at(kPlay.inside.x() + 2, kPlay.inside.y() + 1));
@@ -761,18 +775,15 @@ private Q_SLOTS:
         player.activate();
         xt::mouseMoveTo(player.at(press.x(), press.y()));
         xt::mouseDown();
-        QThread::msleep(100);
-        for (int i = 1; i <= 5; ++i) {
+        for (int i = 1; i <= 5; ++i)
             xt::mouseMoveTo(QPoint(28, 111) + press + QPoint(20 * i, 12 * i));
-            QThread::msleep(40);
-        }
         xt::mouseUp();
         const QPoint expected = moves ? QPoint(128, 171) : QPoint(28, 111);
         QVERIFY2(xt::waitFor([&] { return player.geometry().topLeft() == expected; }, 3000),
                  qPrintable(u"window at %1,%2"_s.arg(player.geometry().x()).arg(player.geometry().y())));
         // The window follows the pointer no longer once the button is up.
         xt::mouseMoveTo(QPoint(700, 500));
-        QThread::msleep(200);
+        QThread::msleep(200); // time for a move that must not come
         QCOMPARE(player.geometry().topLeft(), expected);
     }
 
@@ -811,11 +822,11 @@ private Q_SLOTS:
         const QImage look = xt::screenshot().copy(xt::geometry(about));
         // Esc does nothing; Tab to the text and Enter there does not close it.
         xt::run(u"xdotool"_s, {u"key"_s, u"Escape"_s});
-        QThread::msleep(300);
+        QThread::msleep(300); // time for a closing that must not come
         QVERIFY(!xt::findWindows(kAbout, player.process().processId()).isEmpty());
         xt::run(u"xdotool"_s, {u"key"_s, u"Tab"_s});
         xt::run(u"xdotool"_s, {u"key"_s, u"Return"_s});
-        QThread::msleep(300);
+        QThread::msleep(300); // time for a closing that must not come
         QVERIFY(!xt::findWindows(kAbout, player.process().processId()).isEmpty());
         if (!player.hasWindowManager())
             return; // moving and closing from outside need a window manager
@@ -830,13 +841,20 @@ private Q_SLOTS:
         about = xt::waitWindow(kAbout, player.process().processId());
         QVERIFY(!about.isEmpty());
         QVERIFY(xt::waitFor([&] { return (xt::geometry(about).topLeft() - moved).manhattanLength() <= 2; }, 3000));
-        QThread::msleep(300);
-        const QImage again = xt::screenshot().copy(xt::geometry(about));
-        QCOMPARE(again.size(), look.size());
+        // Shots until the window has painted itself as before (at most 5 s).
+        QImage again;
         int differing = 0;
-        for (int y = 0; y < look.height(); ++y)
-            for (int x = 0; x < look.width(); ++x)
-                differing += look.pixel(x, y) != again.pixel(x, y);
+        xt::waitFor([&] {
+            again = xt::screenshot().copy(xt::geometry(about));
+            if (again.size() != look.size())
+                return false;
+            differing = 0;
+            for (int y = 0; y < look.height(); ++y)
+                for (int x = 0; x < look.width(); ++x)
+                    differing += look.pixel(x, y) != again.pixel(x, y);
+            return differing < look.width() * look.height() / 50;
+        }, 5000);
+        QCOMPARE(again.size(), look.size());
         // The focus may sit on another control; the content is the same.
         QVERIFY2(differing < look.width() * look.height() / 50, qPrintable(QString::number(differing)));
     }
@@ -922,9 +940,9 @@ private Q_SLOTS:
             QVERIFY(xt::waitFor([&] { return xt::geometry(videoWindow).size() != QSize(320, 240)
                                              || xt::run(u"xwininfo"_s, {u"-id"_s, videoWindow}).contains(u"IsUnMapped"_s); },
                                 5000));
-            // The media layer may report the closed window in the error box;
-            // either way the next file plays.
-            QThread::msleep(500);
+            // The media layer may report the closed window in the error box
+            // (within half a second); either way the next file plays.
+            xt::waitFor([&] { return !player.errorBox().isEmpty(); }, 500);
             if (!player.errorBox().isEmpty())
                 QVERIFY(dismissErrorBox(player));
         }

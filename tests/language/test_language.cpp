@@ -56,10 +56,10 @@ private Q_SLOTS:
         dialog.setFileName(dir.filePath(u"x"_s));
         QString lookIn, fileName, open, cancel;
         std::shared_ptr<SeenBox> box;
-        QTimer::singleShot(0, this, [&] {
+        QObject context;
+        duringModal(&context, [&] {
             QFileDialog *d = dialog.activeDialog();
-            if (!d)
-                return;
+            QVERIFY(d);
             lookIn = d->findChild<QLabel *>(u"lookInLabel"_s)->text();
             fileName = withoutMnemonic(d->findChild<QLabel *>(u"fileNameLabel"_s)->text());
             auto *buttons = d->findChild<QDialogButtonBox *>();
@@ -69,9 +69,13 @@ private Q_SLOTS:
             d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(u"missing.mp3"_s);
             box = answerNextBox();
             static_cast<QDialog *>(d)->accept();
-            QTimer::singleShot(0, d, [d] { d->reject(); });
+        }, [&] {
+            // Whatever the checks found, the dialog goes, or Execute would not return.
+            if (QFileDialog *d = dialog.activeDialog())
+                QTimer::singleShot(0, d, [d] { d->reject(); });
         });
         QVERIFY(!dialog.Execute());
+        KAVRO_STOP_IF_FAILED();
         QCOMPARE(lookIn, expect(u"Перейти к:"_s, u"Look in:"_s));
         QCOMPARE(fileName, expect(u"Имя файла:"_s, u"File name:"_s));
         QCOMPARE(open, expect(u"Открыть"_s, u"Open"_s));

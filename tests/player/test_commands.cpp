@@ -180,8 +180,7 @@ private Q_SLOTS:
         QCOMPARE(m_nameBoxSeen, QString());
         // Play: the tick follows the position.
         run([&] { form().N31Click(nullptr); });
-        QTest::qWait(700);
-        QVERIFY(tick() >= 10);
+        QTRY_VERIFY_WITH_TIMEOUT(tick() >= 10, 5000);
         // Play while playing goes on from where it is.
         const int before = form().MediaPlayer1->Position();
         run([&] { form().N31Click(nullptr); });
@@ -199,8 +198,7 @@ private Q_SLOTS:
         // A later play starts from the beginning.
         run([&] { form().Image6Click(nullptr); });
         QVERIFY(tick() < 10);
-        QTest::qWait(300);
-        QVERIFY(tick() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(tick() > 0, 5000);
         // The second dialog's name box holds a single space.
         openCommand(QString());
         QCOMPARE(m_nameBoxSeen, u" "_s);
@@ -212,11 +210,12 @@ private Q_SLOTS:
     {
         openCommand(m_tone);
         run([&] { form().N31Click(nullptr); });
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(form().MediaPlayer1->Position() > 0, 5000);
         int before = -1, during = -1;
         auto seen = answerNextBox([&](QMessageBox *) {
             before = form().Gauge1->Progress();
-            QTest::qWait(800);
+            // The progress timer moves the gauge while the box is open.
+            (void)QTest::qWaitFor([&] { return form().Gauge1->Progress() > before + 400; }, 5000);
             during = form().Gauge1->Progress();
         });
         run([] { throw Exception(u"Что-то пошло не так!"_s); });
@@ -251,11 +250,12 @@ private Q_SLOTS:
     {
         openCommand(m_tone);
         run([&] { form().N31Click(nullptr); });
-        QTest::qWait(400);
+        // Far enough from the start that a restart would not pass for a resume.
+        QTRY_VERIFY_WITH_TIMEOUT(form().MediaPlayer1->Position() >= 300, 5000);
         run([&] { form().N32Click(nullptr); });
         QCOMPARE(form().MediaPlayer1->Mode(), MediaDevice::Paused);
         const int at = form().MediaPlayer1->Position();
-        QTest::qWait(300);
+        QTest::qWait(300); // real time in which a paused position must not move
         QVERIFY(qAbs(form().MediaPlayer1->Position() - at) <= 20);
         run([&] { form().Image2Click(nullptr); });
         QCOMPARE(form().MediaPlayer1->Mode(), MediaDevice::Playing);
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QFETCH(QString, handler);
         openCommand(m_tone);
         run([&] { form().N31Click(nullptr); });
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(form().MediaPlayer1->Position() > 0, 5000);
         run([&] { QMetaObject::invokeMethod(&form(), handler.toLatin1().constData(), Q_ARG(QObject *, nullptr)); });
         QCOMPARE(form().MediaPlayer1->Position(), form().MediaPlayer1->Length());
         QCOMPARE(tick(), 100);
@@ -296,8 +296,7 @@ private Q_SLOTS:
     {
         openCommand(m_tone);
         run([&] { form().N31Click(nullptr); });
-        QTest::qWait(300);
-        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(tick() > 0, 5000);
         const int max = form().Gauge1->MaxValue();
         auto seen = answerNextBox();
         openCommand(m_bad);
@@ -319,8 +318,7 @@ private Q_SLOTS:
     {
         openCommand(m_tone);
         run([&] { form().N31Click(nullptr); });
-        QTest::qWait(400);
-        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(tick() > 0, 5000);
         QVERIFY(form().Gauge1->Progress() > 0);
         const int max = form().Gauge1->MaxValue();
         openCommand(m_tone);
@@ -410,8 +408,7 @@ private Q_SLOTS:
         openCommand(m_tone);
         run([&] { form().N31Click(nullptr); });
         QCOMPARE(form().MediaPlayer1->Mode(), MediaDevice::Playing);
-        QTest::qWait(300);
-        QVERIFY(tick() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(tick() > 0, 5000);
     }
 
     // Each open lets go of the file opened before: nothing piles up, whether
@@ -420,6 +417,21 @@ private Q_SLOTS:
     {
         auto descriptors = [] {
             return QDir(u"/proc/self/fd"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+        };
+        // The count once it has stopped changing: unchanged for 100 ms (waited
+        // for at most 3 s), so that descriptors still being let go are not counted.
+        auto settledDescriptors = [&] {
+            qsizetype last = descriptors();
+            QElapsedTimer unchanged;
+            unchanged.start();
+            (void)QTest::qWaitFor([&] {
+                if (const qsizetype now = descriptors(); now != last) {
+                    last = now;
+                    unchanged.restart();
+                }
+                return unchanged.elapsed() >= 100;
+            }, 3000);
+            return last;
         };
         form().setCaption(u"Kavro (open file)"_s);
         auto cycle = [&](int i) {
@@ -431,16 +443,18 @@ private Q_SLOTS:
             } catch (const EMCIDeviceError &) {
                 // the refused opens, expected
             }
-            QTest::qWait(5);
+            // What the cycle posted (the device's notices, deferred deletes)
+            // is handled before the next one, as between a user's commands.
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
         for (int i = 0; i < 5; ++i) // warm up caches and plugin loading
             cycle(i);
-        QTest::qWait(100);
-        const qsizetype before = descriptors();
+        const qsizetype before = settledDescriptors();
         for (int i = 0; i < 60; ++i)
             cycle(i);
-        QTest::qWait(100);
-        QVERIFY2(descriptors() <= before + 4, qPrintable(u"%1 before, %2 after"_s.arg(before).arg(descriptors())));
+        QTRY_VERIFY2_WITH_TIMEOUT(descriptors() <= before + 4,
+                                  qPrintable(u"%1 before, %2 after"_s.arg(before).arg(descriptors())), 5000);
     }
 
     void classicBarEnabling()

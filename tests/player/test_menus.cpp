@@ -161,13 +161,22 @@ private Q_SLOTS:
     void insertOpensTheDialogWithoutTheMenuEverOpened()
     {
         bool shown = false;
-        QTimer::singleShot(50, this, [&] {
-            QTRY_VERIFY(form().OpenDialog1->activeDialog());
-            shown = true;
-            QCOMPARE(form().OpenDialog1->activeDialog()->windowTitle(), u"Открыть файл мультимедиа"_s);
-            form().OpenDialog1->activeDialog()->reject();
-        });
+        // The checks run in the dialog's loop; the dialog goes whatever they find.
+        QObject scope;
+        duringModal(
+            &scope,
+            [&] {
+                QTRY_VERIFY(form().OpenDialog1->activeDialog());
+                shown = true;
+                QCOMPARE(form().OpenDialog1->activeDialog()->windowTitle(), u"Открыть файл мультимедиа"_s);
+            },
+            [&] {
+                if (QFileDialog *dialog = form().OpenDialog1->activeDialog())
+                    dialog->reject();
+            },
+            50);
         QTest::keyClick(form().window(), Qt::Key_Insert);
+        KAVRO_STOP_IF_FAILED();
         QVERIFY(shown);
         // Cancelled: nothing changed.
         QCOMPARE(form().Caption(), u"Kavro"_s);
@@ -176,13 +185,21 @@ private Q_SLOTS:
     void shortcutsDoNothingWhileAMenuIsOpen()
     {
         bool classicWhileOpen = true;
-        QTimer::singleShot(0, this, [&] {
-            QTRY_VERIFY(QApplication::activePopupWidget());
-            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_I, Qt::ControlModifier);
-            classicWhileOpen = form().MediaPlayer1->Visible();
-            QApplication::activePopupWidget()->close();
-        });
+        // The checks run in the menu's loop; the menu goes whatever they find.
+        QObject scope;
+        duringModal(
+            &scope,
+            [&] {
+                QTRY_VERIFY(QApplication::activePopupWidget());
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_I, Qt::ControlModifier);
+                classicWhileOpen = form().MediaPlayer1->Visible();
+            },
+            [] {
+                if (QWidget *popup = QApplication::activePopupWidget())
+                    popup->close();
+            });
         QTest::mouseClick(host(), Qt::RightButton, {}, QPoint(170, 45));
+        KAVRO_STOP_IF_FAILED();
         QVERIFY(!classicWhileOpen);
     }
 

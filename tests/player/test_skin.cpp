@@ -175,7 +175,7 @@ private Q_SLOTS:
         again->stop();
         boxes += again->seen;
         auto second = count();
-        QTest::qWait(50);
+        QTest::qWait(50); // time for a second command's box that must not come
         second->stop();
         boxes += second->seen;
         QCOMPARE(boxes, 1);

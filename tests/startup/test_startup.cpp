@@ -65,8 +65,14 @@ private Q_SLOTS:
         QVERIFY(app.waitForStarted());
         const QString win = xt::waitWindow(u"Kavro"_s, app.processId());
         QVERIFY(!win.isEmpty());
-        QTest::qWait(300);
-        const QImage shot = xt::screenshot().copy(28, 111, 640, 70).convertToFormat(QImage::Format_RGB32);
+        // Shots until the window has painted itself and stands still: its cream
+        // field shows and two shots in a row are the same (at most 5 s).
+        QImage shot, previous;
+        xt::waitFor([&] {
+            previous = shot;
+            shot = xt::screenshot().copy(28, 111, 640, 70).convertToFormat(QImage::Format_RGB32);
+            return shot == previous && shot.pixelColor(170, 45) == QColor(255, 251, 240);
+        }, 5000);
         QVERIFY(!shot.isNull());
         shot.save(QDir::temp().filePath(u"kavro-e2e-window.png"_s));
         auto near = [&](int x, int y, QColor want, int tolerance = 40) {

@@ -28,14 +28,17 @@ class TestWeb : public QObject
     QTemporaryDir m_dir;
     QStringList m_status;
 
-    // Shows `form` modally, runs `during` while it is up, then closes it.
+    // Shows `form` modally, runs `during` while it is up, then closes it, also
+    // when a check failed; the caller then stops with KAVRO_STOP_IF_FAILED().
     void whileShown(TForm *form, const std::function<void()> &during)
     {
-        QTimer::singleShot(0, this, [=] {
-            QTRY_VERIFY(form->window()->isVisible());
-            during();
-            form->Close();
-        });
+        duringModal(
+            this,
+            [=] {
+                QTRY_VERIFY(form->window()->isVisible());
+                during();
+            },
+            [=] { form->Close(); });
         form->ShowModal();
         QVERIFY(!form->window()->isVisible());
     }
@@ -91,11 +94,14 @@ private Q_SLOTS:
         QVERIFY(!Form4->window()->isVisible());
         QCOMPARE(TForm4::lastAddress(), m_server.base() + u"/index/0-6"_s);
         // Opening and reopening shows that page without a new request.
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 2; ++i) {
             whileShown(Form4, [&] {
                 QCOMPARE(Form4->widget()->size(), QSize(729, 623));
+                // Time for a request that must not come.
                 QTest::qWait(300);
             });
+            KAVRO_STOP_IF_FAILED();
+        }
         QCOMPARE(m_server.count(u"/index/0-6"_s), 1);
     }
 
@@ -105,14 +111,15 @@ private Q_SLOTS:
         whileShown(Form3, [&] {
             QCOMPARE(Form3->window()->windowTitle(), u"Проверить наличие обновлений на Kavro Update"_s);
             QCOMPARE(Form3->widget()->size(), QSize(423, 346));
-            // The first opening shows no page and no status text.
+            // The first opening shows no page and no status text, given the
+            // time a request would take to come.
             QTest::qWait(300);
             QCOMPARE(m_server.count(page), 0);
             QCOMPARE(statusText(), QString());
             QVERIFY(!Form3->WebBrowser1->view());
             // The version entry does nothing.
             pick(Form3, u"N141"_s);
-            QTest::qWait(200);
+            QTest::qWait(200); // time for a request that must not come
             QCOMPARE(m_server.count(page), 0);
             pick(Form3, u"N1"_s);
             QTRY_COMPARE_WITH_TIMEOUT(m_server.count(page), 1, 15000);
@@ -121,11 +128,13 @@ private Q_SLOTS:
             pick(Form3, u"N1"_s);
             QTRY_COMPARE_WITH_TIMEOUT(m_server.count(page), 2, 15000);
         });
+        KAVRO_STOP_IF_FAILED();
         // Closing keeps the page and the status; reopening requests nothing.
         whileShown(Form3, [&] {
-            QTest::qWait(300);
+            QTest::qWait(300); // time for a reload that must not come
             QCOMPARE(statusText(), u"Информация загружена"_s);
         });
+        KAVRO_STOP_IF_FAILED();
         QCOMPARE(m_server.count(page), 2);
         QCOMPARE(TForm3::lastAddress(), m_server.base() + page);
     }
@@ -144,13 +153,14 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(*asked, 15000);
             QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(target).size(), 4096, 15000);
         });
+        KAVRO_STOP_IF_FAILED();
         Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
     }
 
     void donationPageIsRequestedAtEachOpening()
     {
         const QString page = u"/donation/default.asp?pbid=4815162342"_s;
-        for (int i = 1; i <= 2; ++i)
+        for (int i = 1; i <= 2; ++i) {
             whileShown(Form8, [&] {
                 QCOMPARE(Form8->widget()->size(), QSize(882, 601));
                 QTRY_COMPARE_WITH_TIMEOUT(m_server.count(page), i, 15000);
@@ -160,11 +170,14 @@ private Q_SLOTS:
                 QVERIFY(browser->geometry().contains(edit->geometry()));
                 QCOMPARE(Form8->widget()->childAt(edit->geometry().center()) == edit, false);
             });
+            KAVRO_STOP_IF_FAILED();
+        }
         // The text at the moment of navigation, not a copy taken earlier.
         Form8->Edit1->setText(m_server.base() + u"/donation/default.asp?pbid=42"_s);
         whileShown(Form8, [&] {
             QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/donation/default.asp?pbid=42"_s), 1, 15000);
         });
+        KAVRO_STOP_IF_FAILED();
         QCOMPARE(TForm8::lastAddress(), m_server.base() + u"/donation/default.asp?pbid=42"_s);
     }
 
@@ -175,9 +188,10 @@ private Q_SLOTS:
             Form3->Edit1->setText(u"http://127.0.0.1:9/nothing-here"_s);
             pick(Form3, u"N1"_s);
             QTRY_COMPARE_WITH_TIMEOUT(statusText(), u"Информация загружена"_s, 15000);
-            QTest::qWait(300);
+            QTest::qWait(300); // time for an error box that must not come
         });
         box->stop();
+        KAVRO_STOP_IF_FAILED();
         QVERIFY(!box->seen);
     }
 
@@ -188,6 +202,7 @@ private Q_SLOTS:
             Form3->Edit1->setText(u"http://bad host/"_s);
             pick(Form3, u"N1"_s);
         });
+        KAVRO_STOP_IF_FAILED();
         QVERIFY(box->seen);
         QCOMPARE(box->title, u"Kavro"_s);
         QVERIFY2(box->text.startsWith(u"Invalid address http://bad host/"_s), qPrintable(box->text));
