@@ -5,6 +5,9 @@
 #include "platform/core/modules.h"
 #include "platform/media/mediaengine.h"
 
+#include <QFile>
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -51,8 +54,28 @@ MediaEngine &MediaDevice::openEngine() const
     return *m_engine;
 }
 
+// A named pipe, a socket or a device can hold an open until something writes
+// to it, or for ever: such a name is refused at once, before anything waits.
+static Media::ErrorCode refusedKind(const QString &fileName)
+{
+    struct stat info = {};
+    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return Media::NoError; // the engine says what is wrong with a missing file
+    if (S_ISFIFO(info.st_mode))
+        return Media::NamedPipe;
+    if (S_ISSOCK(info.st_mode))
+        return Media::Socket;
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return Media::Device;
+    return Media::NoError;
+}
+
 void MediaDevice::open(const QString &fileName)
 {
+    if (const Media::ErrorCode refused = refusedKind(fileName); refused != NoError) {
+        close(); // as any failed open, it leaves no device open
+        raise({refused, {}, fileName});
+    }
     const Media::Error error = loadedEngine().open(fileName);
     if (error.code != NoError)
         raise(error);

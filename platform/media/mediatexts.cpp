@@ -68,6 +68,12 @@ constexpr ErrorTexts errorTexts[] = {
     {Media::EngineUnavailable,
      QT_TRANSLATE_NOOP("MediaDevice", "The playback service (GStreamer) is not available"), nullptr},
     {Media::DeviceFailure, QT_TRANSLATE_NOOP("MediaDevice", "The media device reported an error"), nullptr},
+    {Media::NamedPipe, QT_TRANSLATE_NOOP("MediaDevice", "The name is a named pipe, not a media file"),
+     QT_TRANSLATE_NOOP("MediaDevice", "\"%1\" is a named pipe, not a media file")},
+    {Media::Socket, QT_TRANSLATE_NOOP("MediaDevice", "The name is a socket, not a media file"),
+     QT_TRANSLATE_NOOP("MediaDevice", "\"%1\" is a socket, not a media file")},
+    {Media::Device, QT_TRANSLATE_NOOP("MediaDevice", "The name is a device, not a media file"),
+     QT_TRANSLATE_NOOP("MediaDevice", "\"%1\" is a device, not a media file")},
 };
 } // namespace
 

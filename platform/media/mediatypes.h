@@ -33,6 +33,10 @@ enum ErrorCode {
     OperationTimedOut,
     EngineUnavailable,
     DeviceFailure,
+    // Not a file that can be read through: refused before anything waits on it.
+    NamedPipe,
+    Socket,
+    Device,
     ErrorCodeEnd
 };
 

@@ -1,6 +1,8 @@
 // Tests of the media device on media generated here: lengths, real-time playback, notices, stale messages, errors.
 #include "platform/core/exceptions.h"
+#include "platform/core/modules.h"
 #include "platform/media/mediadevice.h"
+#include "platform/media/mediaengine.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,11 +17,15 @@
 #include <QTimer>
 
 #include <gst/gst.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +161,17 @@ private Q_SLOTS:
         QVERIFY(writeAll(path(u"locked.mp3"_s), readAll(path(u"tone.mp3"_s))));
         QVERIFY(QFile::setPermissions(path(u"locked.mp3"_s), QFileDevice::Permissions()));
         QCOMPARE(::mkfifo(QFile::encodeName(path(u"pipe.mp3"_s)).constData(), 0600), 0);
+        // A socket's name in the file system, and a device behind a media name.
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketName = QFile::encodeName(path(u"socket.mp3"_s));
+        QVERIFY(size_t(socketName.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, socketName.constData(), socketName.size());
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(listener);
+        QVERIFY(QFile::link(u"/dev/null"_s, path(u"null.mp3"_s)));
 
         // The same media under names that need escaping in a URI.
         QVERIFY(QFile::copy(path(u"tone.wav"_s), path(u"with spaces and #hash.wav"_s)));
@@ -182,7 +199,7 @@ private Q_SLOTS:
         QTest::newRow("timeout names the bound")
             << int(MediaDevice::OpenTimedOut) << u"The file did not become ready to play within 10 seconds"_s;
         QTest::newRow("negative") << -1 << u"Unknown error code"_s;
-        QTest::newRow("one past the last") << int(MediaDevice::DeviceFailure) + 1 << u"Unknown error code"_s;
+        QTest::newRow("one past the last") << int(Media::ErrorCodeEnd) << u"Unknown error code"_s;
         QTest::newRow("large") << 0x7fffffff << u"Unknown error code"_s;
     }
 
@@ -606,6 +623,9 @@ private Q_SLOTS:
         QTest::newRow("folder") << u"folder.mp3"_s << int(MediaDevice::NotMediaFile) << QString();
         QTest::newRow("no midi decoder") << u"tune.mid"_s << int(MediaDevice::MissingPlugin) << u"midi"_s;
         QTest::newRow("unreadable") << u"locked.mp3"_s << int(MediaDevice::AccessDenied) << QString();
+        QTest::newRow("named pipe") << u"pipe.mp3"_s << int(MediaDevice::NamedPipe) << QString();
+        QTest::newRow("socket") << u"socket.mp3"_s << int(MediaDevice::Socket) << QString();
+        QTest::newRow("device behind a link") << u"null.mp3"_s << int(MediaDevice::Device) << QString();
     }
 
     void openErrors()
@@ -629,7 +649,12 @@ private Q_SLOTS:
         }
         MediaDevice device;
         OPEN(device, u"tone.wav"_s); // the failed open must close this one
+        QElapsedTimer clock;
+        clock.start();
         const QString message = raised([&] { device.open(name.isEmpty() ? QString() : path(name)); });
+        // What is not a regular file is refused before anything waits on it.
+        if (code == MediaDevice::NamedPipe || code == MediaDevice::Socket || code == MediaDevice::Device)
+            QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
         // The code's own text, naming the file where there is one.
         QVERIFY2(message.startsWith(MediaDevice::errorText(code, name.isEmpty() ? QString() : path(name))),
                  qPrintable(message));
@@ -642,24 +667,31 @@ private Q_SLOTS:
         QCOMPARE(device.length(), 300);
     }
 
+    // The device refuses a named pipe at once; the engine below it, asked
+    // directly, still bounds its wait for a source that never prerolls (a
+    // pipe nobody writes to blocks in the kernel), and is usable afterwards.
     void sourceThatNeverPrerollsTimesOut()
     {
-        // A named pipe nobody writes to: opening it blocks in the kernel.
-        MediaDevice device;
+        QString problem;
+        auto *factory = qobject_cast<MediaEngineFactory *>(loadModule(u"kavro-media.so"_s, &problem));
+        QVERIFY2(factory, qPrintable(problem));
+        std::unique_ptr<MediaEngine> engine(factory->createEngine());
         QElapsedTimer clock;
         clock.start();
-        const QString message = raised([&] { device.open(path(u"pipe.mp3"_s)); });
+        const Media::Error error = engine->open(path(u"pipe.mp3"_s));
         const qint64 waited = clock.elapsed();
-        QCOMPARE(message, MediaDevice::errorText(MediaDevice::OpenTimedOut, path(u"pipe.mp3"_s)));
+        QCOMPARE(int(error.code), int(Media::OpenTimedOut));
+        QCOMPARE(error.fileName, path(u"pipe.mp3"_s));
         QVERIFY2(waited >= MediaDevice::WaitBoundMs - 100 && waited <= MediaDevice::WaitBoundMs + 2000,
                  qPrintable(QString::number(waited)));
-        QVERIFY(!device.isOpen());
+        QVERIFY(!engine->isOpen());
         // Nothing stays stuck for the next file.
         clock.restart();
-        OPEN(device, u"tone.wav"_s);
+        QCOMPARE(int(engine->open(path(u"tone.wav"_s)).code), int(Media::NoError));
         QVERIFY(clock.elapsed() < 2000);
-        QVERIFY(device.play(true));
-        QTRY_VERIFY(device.position() > 50);
+        QVERIFY(engine->play(true));
+        QTRY_VERIFY(engine->position() > 50);
+        engine->close();
     }
 };
 

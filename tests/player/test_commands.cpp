@@ -15,6 +15,12 @@
 #include <QAccessible>
 #include <QTest>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using Btn = TMediaPlayer::TMPBtnType;
 
@@ -342,6 +348,9 @@ private Q_SLOTS:
         QTest::newRow("random bytes named .ogg") << u"noise.ogg"_s << u"not a media file"_s;
         QTest::newRow("a text file") << u"text"_s << u"not a media file"_s;
         QTest::newRow("deleted after it was chosen") << u"deleted"_s << u"Cannot find the file"_s;
+        // Refused at once: nothing may wait on a pipe nobody writes to.
+        QTest::newRow("a named pipe") << u"fifo"_s << u"is a named pipe"_s;
+        QTest::newRow("a socket") << u"socket"_s << u"is a socket"_s;
         QTest::newRow("very long path") << u"long"_s << u"not a media file"_s;
     }
     void badMediaThenAGoodFile()
@@ -377,6 +386,18 @@ private Q_SLOTS:
         } else if (kind == u"deleted"_s) {
             path = dir.filePath(u"gone.wav"_s);
             QVERIFY(writeBytes(path, wav));
+        } else if (kind == u"fifo"_s) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == u"socket"_s) {
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(listener >= 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), name.size());
+            QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            ::close(listener);
         } else if (kind == u"long"_s) {
             QString folder = dir.path();
             for (int i = 0; i < 14; ++i) {
@@ -397,6 +418,8 @@ private Q_SLOTS:
         timer.start();
         const QString box = boxOf([&] { form().MediaPlayer1->Open(); });
         QVERIFY(timer.elapsed() < MediaDevice::WaitBoundMs + 2000);
+        if (kind == u"fifo"_s || kind == u"socket"_s)
+            QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
         QVERIFY2(!box.isEmpty(), "no error box");
         QVERIFY2(box.contains(QRegularExpression(expected, QRegularExpression::CaseInsensitiveOption)), qPrintable(box));
         QVERIFY(box.endsWith(u'.'));

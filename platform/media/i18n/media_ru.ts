@@ -79,5 +79,29 @@
         <source>Unknown error code</source>
         <translation>Неизвестный код ошибки</translation>
     </message>
+    <message>
+        <source>The name is a named pipe, not a media file</source>
+        <translation>Это имя — именованный канал, а не файл мультимедиа</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a named pipe, not a media file</source>
+        <translation>«%1» — именованный канал, а не файл мультимедиа</translation>
+    </message>
+    <message>
+        <source>The name is a socket, not a media file</source>
+        <translation>Это имя — сокет, а не файл мультимедиа</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a socket, not a media file</source>
+        <translation>«%1» — сокет, а не файл мультимедиа</translation>
+    </message>
+    <message>
+        <source>The name is a device, not a media file</source>
+        <translation>Это имя — устройство, а не файл мультимедиа</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a device, not a media file</source>
+        <translation>«%1» — устройство, а не файл мультимедиа</translation>
+    </message>
 </context>
 </TS>
