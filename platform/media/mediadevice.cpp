@@ -5,7 +5,9 @@
 #include "platform/core/modules.h"
 #include "platform/media/mediaengine.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QWidget>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +25,16 @@ namespace {
 }
 
 } // namespace
+
+void MediaDevice::repaintWindows()
+{
+    // A blocking call keeps input from the windows, as it must, but not their
+    // paint: a window the open dialog has just uncovered is drawn again now,
+    // not when the wait ends. Nothing but painting runs here.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !window->isMinimized())
+            window->repaint();
+}
 
 MediaDevice::MediaDevice(QObject *parent) : QObject(parent) {}
 
@@ -43,6 +55,7 @@ MediaEngine &MediaDevice::loadedEngine()
             raise({EngineUnavailable, problem, {}});
         m_engine.reset(factory->createEngine());
         m_engine->setNotify([this](NotifyValue value) { Q_EMIT notify(value); });
+        m_engine->setWhileWaiting(&repaintWindows);
     }
     return *m_engine;
 }

@@ -78,6 +78,9 @@ public:
 
     // The device type for a file name, from its extension.
     static QString deviceTypeFor(const QString &fileName);
+    // Repaints every visible window of the program at once: what the device
+    // runs while a blocking call waits for the playback service.
+    static void repaintWindows();
     // The text for an error code in the program's language; a failure that
     // concerns a file names it when `fileName` is given.
     static QString errorText(int code, const QString &fileName = {}) { return Media::errorText(code, fileName); }

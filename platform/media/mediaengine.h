@@ -17,6 +17,9 @@ public:
     virtual ~MediaEngine() = default;
     // Called on the UI thread when an operation that asked for a notice ends.
     virtual void setNotify(std::function<void(Media::NotifyValue)> notify) = 0;
+    // Called on the UI thread at least every WaitSliceMs while a blocking call
+    // waits for the playback service, so that the program's windows stay painted.
+    virtual void setWhileWaiting(std::function<void()> whileWaiting) = 0;
     // NoError when the medium is open; otherwise nothing is open.
     virtual Media::Error open(const QString &fileName) = 0;
     virtual void close() = 0;
@@ -43,5 +46,5 @@ public:
 
 // The number goes up whenever the interface changes, so that a module of
 // another build is refused instead of being called the wrong way.
-#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/2"
+#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/3"
 Q_DECLARE_INTERFACE(MediaEngineFactory, KavroMediaEngineFactory_iid)

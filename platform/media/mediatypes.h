@@ -42,6 +42,8 @@ enum ErrorCode {
 
 // The longest any blocking call waits for the playback service.
 inline constexpr int WaitBoundMs = 10000;
+// How long such a wait goes on at most before the program may repaint its windows.
+inline constexpr int WaitSliceMs = 100;
 
 // A failure as the media module reports it: the code, any detail worth showing
 // after the code's own text, and the file's name where the failure concerns a

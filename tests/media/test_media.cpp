@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <gst/gst.h>
 #include <sys/socket.h>
@@ -667,6 +668,26 @@ private Q_SLOTS:
         QCOMPARE(device.length(), 300);
     }
 
+    // What the device runs while it waits paints the visible windows there and
+    // then, not through the event loop, which does not run during the wait.
+    void repaintWindowsPaintsAtOnce()
+    {
+        struct Counting : QWidget
+        {
+            int paints = 0;
+            void paintEvent(QPaintEvent *) override { ++paints; }
+        } window;
+        window.resize(64, 32);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int before = window.paints;
+        MediaDevice::repaintWindows();
+        QCOMPARE(window.paints, before + 1);
+        window.hide();
+        MediaDevice::repaintWindows();
+        QCOMPARE(window.paints, before + 1);
+    }
+
     // The device refuses a named pipe at once; the engine below it, asked
     // directly, still bounds its wait for a source that never prerolls (a
     // pipe nobody writes to blocks in the kernel), and is usable afterwards.
@@ -677,9 +698,17 @@ private Q_SLOTS:
         QVERIFY2(factory, qPrintable(problem));
         std::unique_ptr<MediaEngine> engine(factory->createEngine());
         QElapsedTimer clock;
+        // While it waits, the program gets its turn to repaint every slice.
+        QList<qint64> turns;
+        engine->setWhileWaiting([&] { turns << clock.elapsed(); });
         clock.start();
         const Media::Error error = engine->open(path(u"pipe.mp3"_s));
         const qint64 waited = clock.elapsed();
+        QVERIFY2(turns.size() >= Media::WaitBoundMs / Media::WaitSliceMs / 2, qPrintable(QString::number(turns.size())));
+        qint64 longest = turns.value(0, waited);
+        for (int i = 1; i < turns.size(); ++i)
+            longest = std::max(longest, turns[i] - turns[i - 1]);
+        QVERIFY2(longest <= 2 * Media::WaitSliceMs, qPrintable(QString::number(longest)));
         QCOMPARE(int(error.code), int(Media::OpenTimedOut));
         QCOMPARE(error.fileName, path(u"pipe.mp3"_s));
         QVERIFY2(waited >= MediaDevice::WaitBoundMs - 100 && waited <= MediaDevice::WaitBoundMs + 2000,

@@ -30,6 +30,7 @@ public:
     ~GstEngine() override { close(); }
 
     void setNotify(std::function<void(NotifyValue)> notify) override { m_notify = std::move(notify); }
+    void setWhileWaiting(std::function<void()> whileWaiting) override { m_whileWaiting = std::move(whileWaiting); }
     Error open(const QString &fileName) override;
     void close() override;
     bool isOpen() const override { return m_pipeline != nullptr; }
@@ -68,6 +69,7 @@ private:
     void detachPipeline(const QByteArray &failedLocalName = QByteArray());
 
     std::function<void(NotifyValue)> m_notify;
+    std::function<void()> m_whileWaiting;
     GstElement *m_pipeline = nullptr;
     BusLink *m_link = nullptr;
     // Goes up with every pipeline let go: posted events of an older one are dropped.
@@ -198,7 +200,7 @@ Error GstEngine::open(const QString &fileName)
     // and still turns a source that never delivers (a named pipe nobody writes
     // to, a hung mount) into an error the user sees instead of a frozen window.
     prerollInPool(pipeline);
-    Error failure = waitOnBus(pipeline, OpenTimedOut, localName);
+    Error failure = waitOnBus(pipeline, OpenTimedOut, localName, m_whileWaiting);
     if (failure.code != NoError) {
         detachPipeline(localName);
         failure.fileName = fileName;
@@ -300,7 +302,7 @@ void GstEngine::dropQueuedMessages()
 
 bool GstEngine::waitForAsyncDone()
 {
-    return waitOnBus(m_pipeline, OperationTimedOut, QFile::encodeName(m_fileName)).code == NoError;
+    return waitOnBus(m_pipeline, OperationTimedOut, QFile::encodeName(m_fileName), m_whileWaiting).code == NoError;
 }
 
 bool GstEngine::pausePipeline()

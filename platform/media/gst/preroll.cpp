@@ -8,6 +8,7 @@
 
 #include <gst/pbutils/pbutils.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -79,12 +80,14 @@ void letGoInPool(GstElement *pipeline, const QByteArray &localName)
     gst_element_call_async(pipeline, tearDownInPool, new QByteArray(localName), deleteLocalName);
 }
 
-Media::Error waitOnBus(GstElement *pipeline, Media::ErrorCode onTimeout, const QByteArray &localName)
+Media::Error waitOnBus(GstElement *pipeline, Media::ErrorCode onTimeout, const QByteArray &localName,
+                       const std::function<void()> &whileWaiting)
 {
     constexpr auto mask = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT
                                          | GST_MESSAGE_APPLICATION);
     GstBus *bus = gst_element_get_bus(pipeline);
     const QDeadlineTimer deadline(Media::WaitBoundMs);
+    QDeadlineTimer slice(Media::WaitSliceMs);
     QStringList missing;
     Media::Error failure;
     bool finished = false;
@@ -94,7 +97,14 @@ Media::Error waitOnBus(GstElement *pipeline, Media::ErrorCode onTimeout, const Q
             failure.code = onTimeout;
             break;
         }
-        GstMessage *message = gst_bus_timed_pop_filtered(bus, GstClockTime(left) * GST_MSECOND, mask);
+        // The wait goes in slices: between them the program repaints its windows.
+        if (slice.hasExpired()) {
+            if (whileWaiting)
+                whileWaiting();
+            slice.setRemainingTime(Media::WaitSliceMs);
+        }
+        const qint64 wait = std::min(left, std::max<qint64>(slice.remainingTime(), 1));
+        GstMessage *message = gst_bus_timed_pop_filtered(bus, GstClockTime(wait) * GST_MSECOND, mask);
         if (!message)
             continue;
         switch (GST_MESSAGE_TYPE(message)) {

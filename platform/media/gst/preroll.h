@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 #include <gst/gst.h>
 
 // Starts the first state change of a new pipeline (to paused) in GStreamer's
@@ -16,8 +18,10 @@ void prerollInPool(GstElement *pipeline);
 // Pops the pipeline's bus until its pending state change is done, has failed,
 // or WaitBoundMs has run out (then the failure is `onTimeout`). Never runs a
 // main loop: the bus queue holds exactly what the bus bridge lets through.
-// `localName` is the file being played, for telling failures apart.
-Media::Error waitOnBus(GstElement *pipeline, Media::ErrorCode onTimeout, const QByteArray &localName);
+// `localName` is the file being played, for telling failures apart. While it
+// waits, `whileWaiting` (if set) runs at least every WaitSliceMs.
+Media::Error waitOnBus(GstElement *pipeline, Media::ErrorCode onTimeout, const QByteArray &localName,
+                       const std::function<void()> &whileWaiting);
 
 // Lets go of a pipeline that failed to open without making the UI wait for it:
 // its threads may be stuck in I/O and would hold the change to the null state
