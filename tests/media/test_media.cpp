@@ -1,4 +1,5 @@
 // Tests of the media device on media generated here: lengths, real-time playback, notices, stale messages, errors.
+#include "../common/media.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/modules.h"
 #include "platform/media/mediadevice.h"
@@ -18,13 +19,10 @@
 #include <QWidget>
 
 #include <gst/gst.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -163,15 +161,7 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(path(u"locked.mp3"_s), QFileDevice::Permissions()));
         QCOMPARE(::mkfifo(QFile::encodeName(path(u"pipe.mp3"_s)).constData(), 0600), 0);
         // A socket's name in the file system, and a device behind a media name.
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(listener >= 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        const QByteArray socketName = QFile::encodeName(path(u"socket.mp3"_s));
-        QVERIFY(size_t(socketName.size()) < sizeof address.sun_path);
-        std::memcpy(address.sun_path, socketName.constData(), socketName.size());
-        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        ::close(listener);
+        QVERIFY(makeSocketFile(path(u"socket.mp3"_s)));
         QVERIFY(QFile::link(u"/dev/null"_s, path(u"null.mp3"_s)));
 
         // The same media under names that need escaping in a URI.

@@ -15,11 +15,7 @@
 #include <QAccessible>
 #include <QTest>
 
-#include <cstring>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Btn = TMediaPlayer::TMPBtnType;
@@ -389,15 +385,7 @@ private Q_SLOTS:
         } else if (kind == u"fifo"_s) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == u"socket"_s) {
-            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            QVERIFY(listener >= 0);
-            sockaddr_un address = {};
-            address.sun_family = AF_UNIX;
-            const QByteArray name = QFile::encodeName(path);
-            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-            std::memcpy(address.sun_path, name.constData(), name.size());
-            QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-            ::close(listener);
+            QVERIFY(makeSocketFile(path));
         } else if (kind == u"long"_s) {
             QString folder = dir.path();
             for (int i = 0; i < 14; ++i) {
