@@ -115,10 +115,26 @@ MediaDevice::Mode MediaDevice::mode() const { return isOpen() ? m_engine->mode()
 // Whatever opens can be played.
 bool MediaDevice::canPlay() const { return isOpen(); }
 
+void MediaDevice::raisePlaybackFailure()
+{
+    if (!m_engine)
+        return;
+    if (const Media::Error failure = m_engine->takeFailure(); failure.code != NoError)
+        raise(failure);
+}
+
+template<typename Operation>
+bool MediaDevice::operate(Operation operation)
+{
+    const bool done = operation(openEngine());
+    raisePlaybackFailure();
+    return done;
+}
+
 int MediaDevice::length() const { return openEngine().length(); }
-bool MediaDevice::play(bool autoRewind) { return openEngine().play(autoRewind); }
-bool MediaDevice::pause() { return openEngine().pause(); }
-bool MediaDevice::resume() { return openEngine().resume(); }
-bool MediaDevice::stop() { return openEngine().stop(); }
-bool MediaDevice::seekToStart() { return openEngine().seekToStart(); }
-bool MediaDevice::seekToEnd() { return openEngine().seekToEnd(); }
+bool MediaDevice::play(bool autoRewind) { return operate([=](MediaEngine &e) { return e.play(autoRewind); }); }
+bool MediaDevice::pause() { return operate([](MediaEngine &e) { return e.pause(); }); }
+bool MediaDevice::resume() { return operate([](MediaEngine &e) { return e.resume(); }); }
+bool MediaDevice::stop() { return operate([](MediaEngine &e) { return e.stop(); }); }
+bool MediaDevice::seekToStart() { return operate([](MediaEngine &e) { return e.seekToStart(); }); }
+bool MediaDevice::seekToEnd() { return operate([](MediaEngine &e) { return e.seekToEnd(); }); }

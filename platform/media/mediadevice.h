@@ -21,7 +21,10 @@ class MediaEngine;
 // message boxes) receive it too.
 //
 // Failures raise EMCIDeviceError; refusals of play, pause, resume and the seeks
-// return false instead, so the caller may ignore them.
+// return false instead, so the caller may ignore them. When playback breaks
+// (the sound output goes away, the file turns out damaged further on), the
+// device stops where it stood, stays open and sends a Failure notice; the next
+// play starts the stream anew from there.
 class MediaDevice : public QObject
 {
     Q_OBJECT
@@ -76,6 +79,12 @@ public:
     // Moves to the end of the medium (blocking); playback stops.
     bool seekToEnd();
 
+    // Raises the failure that stopped playback, if one has come since the
+    // last was raised: the operations above raise it themselves, and the
+    // holder of the device raises it from its completion notice (a Failure
+    // notice), where playback broke with no command under way.
+    void raisePlaybackFailure();
+
     // The device type for a file name, from its extension.
     static QString deviceTypeFor(const QString &fileName);
     // Repaints every visible window of the program at once: what the device
@@ -95,6 +104,9 @@ private:
     MediaEngine &loadedEngine();
     // The engine of the open device; raises "No MCI device open" without one.
     MediaEngine &openEngine() const;
+    // Runs an operation on the open engine, then raises any failure it met.
+    template<typename Operation>
+    bool operate(Operation operation);
 
     std::unique_ptr<MediaEngine> m_engine;
 };

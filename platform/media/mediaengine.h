@@ -35,6 +35,12 @@ public:
     virtual bool stop() = 0;
     virtual bool seekToStart() = 0;
     virtual bool seekToEnd() = 0;
+    // The failure that stopped playback (a lost sound output, a damaged
+    // stretch of the file, a command's wait that ran out), once: the next ask
+    // gets NoError. The device stays open, stopped where playback stood; the
+    // next play starts the stream anew there. A video window the user closed
+    // stops playback the same way but is no failure.
+    virtual Media::Error takeFailure() = 0;
 };
 
 class MediaEngineFactory
@@ -46,5 +52,5 @@ public:
 
 // The number goes up whenever the interface changes, so that a module of
 // another build is refused instead of being called the wrong way.
-#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/3"
+#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/4"
 Q_DECLARE_INTERFACE(MediaEngineFactory, KavroMediaEngineFactory_iid)

@@ -74,6 +74,14 @@ constexpr ErrorTexts errorTexts[] = {
      QT_TRANSLATE_NOOP("MediaDevice", "\"%1\" is a socket, not a media file")},
     {Media::Device, QT_TRANSLATE_NOOP("MediaDevice", "The name is a device, not a media file"),
      QT_TRANSLATE_NOOP("MediaDevice", "\"%1\" is a device, not a media file")},
+    {Media::OutputLost,
+     QT_TRANSLATE_NOOP("MediaDevice",
+                       "The sound output was lost: the sound server or device stopped answering. Playback "
+                       "stopped where it was"),
+     nullptr},
+    {Media::OutputUnavailable,
+     QT_TRANSLATE_NOOP("MediaDevice", "No sound output is available: the sound server or device does not answer"),
+     nullptr},
 };
 } // namespace
 

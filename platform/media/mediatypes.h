@@ -37,6 +37,10 @@ enum ErrorCode {
     NamedPipe,
     Socket,
     Device,
+    // The sound server or device went away while the device was open.
+    OutputLost,
+    // Playback needs a sound output and none answers.
+    OutputUnavailable,
     ErrorCodeEnd
 };
 

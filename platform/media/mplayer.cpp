@@ -206,6 +206,9 @@ void TMediaPlayer::deviceNotified(MediaDevice::NotifyValue)
 {
     if (m_autoEnable && m_device->isOpen() && m_device->mode() == MediaDevice::Stopped)
         autoEnable(AutoEnableEvent::Stopped);
+    // Playback that broke by itself (the sound output went away) is told here,
+    // as an error of this notice's handler.
+    m_device->raisePlaybackFailure();
 }
 
 // --- the classic button bar ---------------------------------------------------

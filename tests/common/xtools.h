@@ -218,8 +218,11 @@ public:
     // neither the player window nor a menu ("" when none shows).
     QString errorBox() const
     {
+        // xdotool matches names regardless of case: GStreamer's video window
+        // is called "kavro", after the program's file name.
         for (const QString &id : findWindows(u"Kavro"_s, m_process.processId()))
             if (id != m_window && xt::geometry(id).size() != QSize(640, 70)
+                && run(u"xdotool"_s, {u"getwindowname"_s, id}).trimmed() == u"Kavro"_s
                 && !run(u"xwininfo"_s, {u"-id"_s, id}).contains(u"Override Redirect State: yes"_s))
                 return id;
         return {};

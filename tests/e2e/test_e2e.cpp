@@ -5,6 +5,7 @@
 // how the process ends. One test function is one group of cases; CTest runs
 // each group on a display of its own.
 #include "../common/media.h"
+#include "../common/soundserver.h"
 #include "../common/xtools.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -100,7 +102,7 @@ class TestE2E : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QString m_tone, m_short, m_other, m_bad;
+    QString m_tone, m_short, m_other, m_bad, m_long;
 
     // Clicks at a point of the player window with a pointer button.
     static void clickAt(xt::Player &player, QPoint p, int button = 1)
@@ -128,6 +130,42 @@ class TestE2E : public QObject
         xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, box});
         xt::run(u"xdotool"_s, {u"key"_s, u"Return"_s});
         return xt::waitFor([&] { return player.errorBox().isEmpty(); }, 5000);
+    }
+
+    // Whether the player answers a key at once: F1 brings the about window
+    // within half a second (then it is closed again). A player frozen by a
+    // command or a fault answers late or not at all. `what` names the moment.
+    static bool answersAtOnce(xt::Player &player, const char *what)
+    {
+        const qint64 pid = player.process().processId();
+        player.activate();
+        QElapsedTimer timer;
+        timer.start();
+        xt::run(u"xdotool"_s, {u"key"_s, u"F1"_s});
+        QString about;
+        const bool came = xt::waitFor([&] {
+            about = xt::findWindows(kAbout, pid).value(0);
+            return !about.isEmpty();
+        }, 5000);
+        const qint64 ms = timer.elapsed();
+        if (came) {
+            xt::closeWindow(about);
+            xt::waitFor([&] { return xt::findWindows(kAbout, pid).isEmpty(); }, 5000);
+        }
+        if (came && ms <= 500)
+            return true;
+        qWarning("%s: F1 answered %s", what, came ? qPrintable(u"after %1 ms"_s.arg(ms)) : "not within 5 s");
+        return false;
+    }
+
+    // Sends keys and measures how long until `done` holds (-1: not within 5 s).
+    template<class F>
+    static qint64 keyToEffect(const QString &keys, F done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, keys});
+        return xt::waitFor(done, 5000) ? timer.elapsed() : -1;
     }
 
     static bool barGrows(xt::Player &player, int beyond = 20, int ms = 5000)
@@ -169,6 +207,8 @@ private Q_SLOTS:
         QVERIFY(makeTone(m_tone, 8.0));
         QVERIFY(makeTone(m_short, 1.0));
         QVERIFY(makeTone(m_other, 6.0, u"vorbisenc ! oggmux"_s));
+        m_long = m_dir.filePath(u"long.ogg"_s);
+        QVERIFY(makeTone(m_long, 20.0, u"vorbisenc ! oggmux"_s));
         QByteArray noise;
         for (int i = 0; i < 20000; ++i)
             noise.append(char((i * 7919 + 13) % 251));
@@ -880,6 +920,9 @@ private Q_SLOTS:
             << QByteArray("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60MTrk\x00\x00\x00\x0c"
                           "\x00\x90\x3c\x40\x60\x80\x3c\x40\x00\xff\x2f\x00", 34)
             << u"missing"_s;
+        // Refused before anything waits on them.
+        QTest::newRow("named pipe") << u"pipe.mp3"_s << QByteArray("made:fifo") << u"is a named pipe"_s;
+        QTest::newRow("socket") << u"socket.mp3"_s << QByteArray("made:socket") << u"is a socket"_s;
     }
     // Each bad file ends in the error box with a clear text; the next good
     // file plays.
@@ -893,24 +936,40 @@ private Q_SLOTS:
             QVERIFY(makeTone(path, 3.0, u"lamemp3enc ! id3v2mux"_s));
             QFile f(path);
             QVERIFY(f.resize(f.size() / 20));
+        } else if (bytes == "made:fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (bytes == "made:socket") {
+            QVERIFY(makeSocketFile(path));
         } else {
             QVERIFY(writeBytes(path, bytes));
         }
         xt::Player player;
         QVERIFY(player.openFile(path));
+        // The box comes within half a second of the dialog's closing (openFile
+        // returns once it has gone).
+        QElapsedTimer sinceOpen;
+        sinceOpen.start();
+        QVERIFY(xt::waitFor([&] { return !player.errorBox().isEmpty(); }, 15000));
+        QVERIFY2(sinceOpen.elapsed() <= 500, qPrintable(u"error box after %1 ms"_s.arg(sinceOpen.elapsed())));
         QVERIFY(dismissErrorBox(player, says));
-        // A clear text: a sentence of its own, not an error number.
+        // A clear text: a sentence of its own, not an error number, naming the file.
         const QString logged = player.errors().section(u"kavro: "_s, -1).trimmed();
         QVERIFY2(logged.size() > 10 && !logged.contains(u"Unknown error code"_s), qPrintable(logged));
+        if (bytes.startsWith("made:fifo") || bytes.startsWith("made:socket"))
+            QVERIFY2(logged.contains(u'"' + file + u'"'), qPrintable(logged));
+        QVERIFY(answersAtOnce(player, "after the error box"));
         QVERIFY(player.openFile(m_tone));
         player.activate();
         player.keys(u"ctrl+p"_s);
         QVERIFY(barGrows(player, 10));
+        QVERIFY(answersAtOnce(player, "playing the next file"));
         QCOMPARE(player.process().state(), QProcess::Running);
     }
 
-    // A video opens in a window of its own; closing that window leaves the
-    // player working.
+    // A video opens in a window of its own. Closing that window the way a user
+    // does (the window manager's close request) stops playback where it was,
+    // with no message; every later command answers at once, and the next play
+    // opens a new video window and goes on from there.
     void videoInItsOwnWindow()
     {
         const QString video = m_dir.filePath(u"clip.ogv"_s);
@@ -920,37 +979,140 @@ private Q_SLOTS:
             "! oggmux ! filesink location=\"%1\""_s.arg(video)));
         QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
         xt::Player player;
+        const qint64 pid = player.process().processId();
         QVERIFY(player.openFile(video));
         // The video's window shows its first picture as soon as the file is open.
-        QString videoWindow;
-        QVERIFY(xt::waitFor([&] {
+        const auto videoWindows = [pid] {
+            QStringList found;
             for (const QString &id : xt::run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
-                                                            QString::number(player.process().processId()), u""_s})
+                                                            QString::number(pid), u""_s})
                                          .split(u'\n', Qt::SkipEmptyParts))
                 if (xt::geometry(id).size() == QSize(320, 240))
-                    videoWindow = id;
+                    found << id;
+            return found;
+        };
+        QString videoWindow;
+        QVERIFY(xt::waitFor([&] {
+            videoWindow = videoWindows().value(0);
             return !videoWindow.isEmpty();
         }, 10000));
         // It took the keyboard when it came; the player gets it back to play.
         player.activate();
         player.keys(u"ctrl+p"_s);
-        QVERIFY(barGrows(player, 5, 10000));
-        if (player.hasWindowManager()) {
-            xt::closeWindow(videoWindow);
-            QVERIFY(xt::waitFor([&] { return xt::geometry(videoWindow).size() != QSize(320, 240)
-                                             || xt::run(u"xwininfo"_s, {u"-id"_s, videoWindow}).contains(u"IsUnMapped"_s); },
-                                5000));
-            // The media layer may report the closed window in the error box
-            // (within half a second); either way the next file plays.
-            xt::waitFor([&] { return !player.errorBox().isEmpty(); }, 500);
-            if (!player.errorBox().isEmpty())
-                QVERIFY(dismissErrorBox(player));
-        }
-        QVERIFY(player.openFile(m_tone));
+        QVERIFY(barGrows(player, 60, 10000));
+        if (!player.hasWindowManager())
+            return;
+
+        xt::closeWindow(videoWindow);
+        QVERIFY(xt::waitFor([&] { return videoWindows().isEmpty(); }, 5000));
+        QVERIFY(answersAtOnce(player, "the video window just closed"));
+        QVERIFY(barComesToRest(player));
+        const int stoppedAt = xt::gaugeBar(player.shot());
+        QVERIFY2(stoppedAt > 60 && stoppedAt < kFullBar, qPrintable(QString::number(stoppedAt)));
+        QVERIFY(player.errorBox().isEmpty());
+        QVERIFY(!player.errors().contains(u"kavro:"_s));
+
+        // Pause: stopped, so nothing, at once.
+        player.activate();
+        xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+h"_s});
+        QVERIFY(answersAtOnce(player, "pause after the close"));
+        QVERIFY(barHolds(player, 400));
+        // Play: a new window, and on from where it stopped.
+        player.activate();
+        xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+p"_s});
+        QVERIFY(xt::waitFor([&] { return !videoWindows().isEmpty(); }, 5000));
+        QVERIFY(answersAtOnce(player, "play after the close"));
+        QVERIFY(xt::gaugeBar(player.shot()) >= stoppedAt - 2);
+        QVERIFY(barGrows(player, stoppedAt + 10));
+        // Stop: the whole bar, at once.
+        player.activate();
+        const qint64 stopMs = keyToEffect(u"ctrl+s"_s, [&] { return xt::gaugeBar(player.shot()) == kFullBar; });
+        QVERIFY2(stopMs >= 0 && stopMs <= 1000, qPrintable(QString::number(stopMs)));
+        QVERIFY(answersAtOnce(player, "stop after the close"));
+        QVERIFY(player.errorBox().isEmpty());
+
+        // Closed again while playing, then the player itself: it ends at once.
         player.activate();
         player.keys(u"ctrl+p"_s);
-        QVERIFY(barGrows(player, 10));
-        QCOMPARE(player.process().state(), QProcess::Running);
+        QVERIFY(xt::waitFor([&] { return !videoWindows().isEmpty(); }, 5000));
+        xt::closeWindow(videoWindows().value(0));
+        QVERIFY(xt::waitFor([&] { return videoWindows().isEmpty(); }, 5000));
+        QElapsedTimer quitting;
+        quitting.start();
+        xt::closeWindow(player.window());
+        QVERIFY(player.waitExit(5000));
+        QVERIFY2(quitting.elapsed() <= 1000, qPrintable(QString::number(quitting.elapsed())));
+        QCOMPARE(player.process().exitCode(), 0);
+        qInfo("video window closed: pause answered, play reopened, stop took %lld ms, quit took %lld ms", stopMs,
+              quitting.elapsed());
+    }
+
+    // The sound server dies while a file plays: the device stops where the
+    // sound stopped, the classic bar shows it stopped, the error box says the
+    // sound output was lost; play says at once that there is no output while
+    // the server is gone, and goes on from the same place once it is back.
+    void soundOutputLost()
+    {
+        SoundServer server;
+        QVERIFY2(server.start(), qPrintable(server.log()));
+        xt::Player player({}, {server.environment()});
+        QVERIFY(player.openFile(m_long));
+        player.activate();
+        player.keys(u"ctrl+i"_s); // the classic view: its bar shows the device's state
+        QVERIFY(xt::waitFor([&] { return classicBarShown(player.shot()); }, 3000));
+        const QPoint barPlay(15 + 14, 44);
+        clickAt(player, barPlay);
+        QVERIFY(barGrows(player, 60, 10000));
+        QVERIFY2(xt::waitFor([&] { return server.streams() == 1; }, 5000), qPrintable(server.log()));
+        QVERIFY(xt::waitFor([&] {
+            const QImage s = player.shot();
+            return !barButtonEnabled(s, 0) && barButtonEnabled(s, 1) && barButtonEnabled(s, 2);
+        }, 3000));
+
+        const int before = xt::gaugeBar(player.shot());
+        QElapsedTimer sinceLoss;
+        server.kill();
+        sinceLoss.start();
+        QVERIFY(xt::waitFor([&] { return !player.errorBox().isEmpty(); }, 5000));
+        const qint64 toMessage = sinceLoss.elapsed();
+        QVERIFY2(toMessage <= 500, qPrintable(u"error box %1 ms after the loss"_s.arg(toMessage)));
+        QVERIFY(dismissErrorBox(player, u"The sound output was lost"_s));
+        // Stopped where the sound stopped (20 s over the bar: 23 px a second).
+        const QImage stopped = player.shot();
+        const int held = xt::gaugeBar(stopped);
+        QVERIFY2(held >= before - 2 && held <= before + 12, qPrintable(u"%1 then %2"_s.arg(before).arg(held)));
+        QVERIFY(barButtonEnabled(stopped, 0) && !barButtonEnabled(stopped, 1) && !barButtonEnabled(stopped, 2));
+        QVERIFY(barHolds(player, 500));
+        QVERIFY(answersAtOnce(player, "after the loss"));
+
+        // No server: play answers at once with a clear error and stays put.
+        player.activate();
+        QElapsedTimer sincePlay;
+        sincePlay.start();
+        xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+p"_s});
+        QVERIFY(xt::waitFor([&] { return !player.errorBox().isEmpty(); }, 5000));
+        const qint64 noOutputMs = sincePlay.elapsed();
+        QVERIFY2(noOutputMs <= 500, qPrintable(u"error box %1 ms after play"_s.arg(noOutputMs)));
+        QVERIFY(dismissErrorBox(player, u"No sound output is available"_s));
+        QVERIFY(qAbs(xt::gaugeBar(player.shot()) - held) <= 1);
+        QVERIFY(answersAtOnce(player, "after play without a server"));
+
+        // The server is back: the bar's play goes on from the same place, and
+        // the stream is on the server again.
+        QVERIFY2(server.start(), qPrintable(server.log()));
+        player.activate();
+        xt::mouseMoveTo(player.at(barPlay.x(), barPlay.y()));
+        sincePlay.restart();
+        xt::run(u"xdotool"_s, {u"click"_s, u"1"_s});
+        QVERIFY2(xt::waitFor([&] { return server.streams() == 1; }, 5000), qPrintable(server.log()));
+        const qint64 toRecovery = sincePlay.elapsed();
+        QVERIFY(xt::gaugeBar(player.shot()) >= held - 2);
+        QVERIFY(barGrows(player, held + 20));
+        QVERIFY(player.errorBox().isEmpty());
+        QVERIFY(answersAtOnce(player, "playing again"));
+        qInfo("sound output lost: error box %lld ms after the loss; play without a server answered in %lld ms; "
+              "with the server back, its stream %lld ms after play",
+              toMessage, noOutputMs, toRecovery);
     }
 
     // --- a screen at scale 2 -----------------------------------------------------

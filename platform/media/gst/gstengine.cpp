@@ -2,6 +2,7 @@
 #include "platform/media/mediaengine.h"
 
 #include "platform/media/gst/busbridge.h"
+#include "platform/media/gst/gsterrors.h"
 #include "platform/media/gst/positionclock.h"
 #include "platform/media/gst/preroll.h"
 
@@ -33,7 +34,7 @@ public:
     void setWhileWaiting(std::function<void()> whileWaiting) override { m_whileWaiting = std::move(whileWaiting); }
     Error open(const QString &fileName) override;
     void close() override;
-    bool isOpen() const override { return m_pipeline != nullptr; }
+    bool isOpen() const override { return m_open; }
     QString fileName() const override { return m_fileName; }
     int length() const override;
     int position() const override;
@@ -44,6 +45,7 @@ public:
     bool stop() override;
     bool seekToStart() override;
     bool seekToEnd() override;
+    Error takeFailure() override { return std::exchange(m_failure, Error()); }
 
 protected:
     bool event(QEvent *event) override;
@@ -55,21 +57,37 @@ private:
             m_notify(value);
     }
     void handleBusMessage(GstMessage *message);
+    // Makes a playbin for the file and prerolls it, blocking for at most
+    // WaitBoundMs; on failure nothing is left of it.
+    Error startPipeline(const QByteArray &localName);
+    // The pipeline reported an error: see fail().
+    void failPlayback(GstMessage *error);
+    // A pipeline that has failed is let go of at once, whatever broke it, so
+    // that no later command waits on it: the device stays open, stopped where
+    // playback stood, and the next play makes the pipeline anew there.
+    // `failure` (unless NoError) is what the next command or notice raises.
+    void fail(Error failure);
+    // Makes the pipeline anew at the held position after a failure.
+    bool rebuild();
     void postNotice(NotifyValue value);
     // Sets the pipeline playing, returning at once, and asks for a notice.
     bool startPlaying();
     void cutPendingNotice(NotifyValue value);
     bool pausePipeline();
     bool seekPipelineToStart();
+    // Waits for the pending state change; when it fails, the device fails.
     bool waitForAsyncDone();
     void dropQueuedMessages();
     int queryLength() const;
     std::optional<int> queryPosition() const;
-    // A failed open names its file: that pipeline is let go off the UI thread.
-    void detachPipeline(const QByteArray &failedLocalName = QByteArray());
+    // Lets go of the pipeline. A pipeline that failed (its file named) is let
+    // go off the UI thread: its threads may be stuck in I/O.
+    void letGoOfPipeline(const QByteArray &failedLocalName = QByteArray());
 
     std::function<void(NotifyValue)> m_notify;
     std::function<void()> m_whileWaiting;
+    bool m_open = false;
+    // Null while open only after a failure, until the next play makes it anew.
     GstElement *m_pipeline = nullptr;
     BusLink *m_link = nullptr;
     // Goes up with every pipeline let go: posted events of an older one are dropped.
@@ -79,6 +97,13 @@ private:
     bool m_atEnd = false;
     bool m_noticePending = false;
     mutable int m_lengthMs = -1;
+    // Where playback stood when the pipeline failed and was let go of.
+    int m_heldMs = 0;
+    // The sound sink to make instead of the automatic one: after a lost sound
+    // output, the same kind of sink, so that play fails clearly while it is
+    // still gone instead of falling back to a silent sink.
+    QByteArray m_audioSink;
+    Error m_failure;
     mutable PositionClock m_clock{[this] { return queryPosition(); }};
 };
 
@@ -167,25 +192,45 @@ Error GstEngine::open(const QString &fileName)
 
     // GStreamer takes file names in the local 8-bit encoding, as the file system
     // stores them; the URI escapes every byte, so spaces and Cyrillic survive.
-    const QByteArray localName = QFile::encodeName(fileName);
+    Error failure = startPipeline(QFile::encodeName(fileName));
+    if (failure.code != NoError) {
+        failure.fileName = fileName;
+        return failure;
+    }
+    m_open = true;
+    m_fileName = fileName;
+    m_mode = Stopped;
+    m_lengthMs = queryLength();
+    return {};
+}
+
+Error GstEngine::startPipeline(const QByteArray &localName)
+{
     GError *uriError = nullptr;
     gchar *uri = gst_filename_to_uri(localName.constData(), &uriError);
     if (!uri) {
         const QString why = uriError ? QString::fromUtf8(uriError->message) : QString();
         g_clear_error(&uriError);
-        return {FileNotFound, why, fileName};
+        return {FileNotFound, why, {}};
     }
-
     GstElement *pipeline = gst_element_factory_make("playbin", nullptr);
     if (!pipeline) {
         g_free(uri);
-        return {MissingPlugin, u"playbin"_s, fileName};
+        return {MissingPlugin, u"playbin"_s, {}};
     }
     gst_object_ref_sink(pipeline);
     g_object_set(pipeline, "uri", uri, nullptr);
     g_free(uri);
-    // Sound needs nothing: the automatic audio sink falls back to a silent sink
-    // that keeps the clock when no sound server or card answers.
+    // Sound needs nothing at first: the automatic audio sink falls back to a
+    // silent sink that keeps the clock when no sound server or card answers.
+    if (!m_audioSink.isEmpty()) {
+        GstElement *audioSink = gst_element_factory_make(m_audioSink.constData(), nullptr);
+        if (!audioSink) {
+            gst_object_unref(pipeline);
+            return {OutputUnavailable, QString::fromLatin1(m_audioSink), {}};
+        }
+        g_object_set(pipeline, "audio-sink", audioSink, nullptr);
+    }
     if (!hasScreen()) {
         GstElement *videoSink = gst_element_factory_make("fakesink", "video-sink");
         g_object_set(videoSink, "sync", TRUE, nullptr);
@@ -197,32 +242,32 @@ Error GstEngine::open(const QString &fileName)
 
     // Prerolling a local file takes well under a second; a sleeping disk or a
     // slow network share can take a few. WaitBoundMs (10 s) leaves room for those
-    // and still turns a source that never delivers (a named pipe nobody writes
-    // to, a hung mount) into an error the user sees instead of a frozen window.
+    // and still turns a source that never delivers (a hung mount) into an error
+    // the user sees instead of a frozen window.
     prerollInPool(pipeline);
-    Error failure = waitOnBus(pipeline, OpenTimedOut, localName, m_whileWaiting);
-    if (failure.code != NoError) {
-        detachPipeline(localName);
-        failure.fileName = fileName;
-        return failure;
-    }
-
-    m_fileName = fileName;
-    m_mode = Stopped;
-    m_atEnd = false;
-    m_noticePending = false;
-    m_clock.reset();
-    m_lengthMs = queryLength();
-    return {};
+    const Error failure = waitOnBus(pipeline, OpenTimedOut, localName, m_whileWaiting);
+    if (failure.code != NoError)
+        letGoOfPipeline(localName);
+    return failure;
 }
 
 void GstEngine::close()
 {
     if (m_pipeline)
-        detachPipeline();
+        letGoOfPipeline();
+    m_open = false;
+    m_fileName.clear();
+    m_mode = NotReady;
+    m_atEnd = false;
+    m_noticePending = false;
+    m_lengthMs = -1;
+    m_heldMs = 0;
+    m_audioSink.clear();
+    m_failure = Error();
+    m_clock.reset();
 }
 
-void GstEngine::detachPipeline(const QByteArray &failedLocalName)
+void GstEngine::letGoOfPipeline(const QByteArray &failedLocalName)
 {
     cutBusLink(m_link);
     // Notices and bus events already posted carry the old generation and are dropped.
@@ -235,12 +280,75 @@ void GstEngine::detachPipeline(const QByteArray &failedLocalName)
     else
         letGoInPool(pipeline, failedLocalName);
     gst_object_unref(pipeline);
-    m_fileName.clear();
-    m_mode = NotReady;
-    m_atEnd = false;
+}
+
+void GstEngine::failPlayback(GstMessage *error)
+{
+    // One failure sets off others downstream of it (a sink that fails stops
+    // the demuxer feeding it); they are posted after it, so the first tells
+    // the cause; those still queued are looked at for the sinks' own reports.
+    const QByteArray localName = QFile::encodeName(m_fileName);
+    QByteArray lostSink = audioSinkFactory(error);
+    bool windowClosed = isVideoWindowClosed(error);
+    Error cause = classifyError(error, localName);
+    GstBus *bus = gst_element_get_bus(m_pipeline);
+    while (GstMessage *late = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+        if (lostSink.isEmpty())
+            lostSink = audioSinkFactory(late);
+        windowClosed = windowClosed || isVideoWindowClosed(late);
+        gst_message_unref(late);
+    }
+    gst_object_unref(bus);
+
+    if (!lostSink.isEmpty()) {
+        m_audioSink = lostSink;
+        cause = {OutputLost, {}, {}};
+    } else if (windowClosed) {
+        cause = Error(); // the user closed it: playback stops, nothing to say
+    } else {
+        cause.fileName = m_fileName;
+    }
+    fail(std::move(cause));
+}
+
+void GstEngine::fail(Error failure)
+{
+    m_heldMs = position();
+    letGoOfPipeline(QFile::encodeName(m_fileName));
+    m_mode = Stopped;
     m_noticePending = false;
-    m_lengthMs = -1;
     m_clock.reset();
+    if (failure.code != NoError)
+        m_failure = std::move(failure);
+    // After the command under way, if any, has answered: the notice updates
+    // the button bar and raises what is left of the failure.
+    postNotice(Failure);
+}
+
+bool GstEngine::rebuild()
+{
+    Error failure = startPipeline(QFile::encodeName(m_fileName));
+    if (failure.code != NoError) {
+        failure.fileName = m_fileName;
+        m_failure = std::move(failure);
+        return false;
+    }
+    m_clock.reset();
+    if (m_heldMs > 0) {
+        m_mode = Seeking;
+        const bool sought = gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
+                                                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                                    gint64(m_heldMs) * GST_MSECOND);
+        // A medium that cannot seek plays from its start instead.
+        const bool ready = !sought || waitForAsyncDone();
+        if (!m_pipeline)
+            return false; // the wait failed, and with it the device
+        m_mode = Stopped;
+        if (!ready)
+            return false;
+    }
+    m_heldMs = 0;
+    return true;
 }
 
 int GstEngine::queryLength() const
@@ -255,14 +363,14 @@ int GstEngine::queryLength() const
 std::optional<int> GstEngine::queryPosition() const
 {
     gint64 ns = -1;
-    if (gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &ns) && ns >= 0)
+    if (m_pipeline && gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &ns) && ns >= 0)
         return clampedMs(ns);
     return std::nullopt;
 }
 
 int GstEngine::length() const
 {
-    if (m_lengthMs < 0)
+    if (m_lengthMs < 0 && m_pipeline)
         m_lengthMs = queryLength();
     return m_lengthMs < 0 ? 0 : m_lengthMs;
 }
@@ -274,7 +382,7 @@ int GstEngine::position() const
     // duration, and after seekToEnd the pipeline stands elsewhere: the end is ours.
     if (m_atEnd)
         return total;
-    const int ms = m_clock.read(m_mode == Playing);
+    const int ms = m_pipeline ? m_clock.read(m_mode == Playing) : m_heldMs;
     // Unknown lengths (0) do not clamp; otherwise the position never passes the end.
     return total > 0 && ms > total ? total : ms;
 }
@@ -302,7 +410,16 @@ void GstEngine::dropQueuedMessages()
 
 bool GstEngine::waitForAsyncDone()
 {
-    return waitOnBus(m_pipeline, OperationTimedOut, QFile::encodeName(m_fileName), m_whileWaiting).code == NoError;
+    Error failure = waitOnBus(m_pipeline, OperationTimedOut, QFile::encodeName(m_fileName), m_whileWaiting);
+    if (failure.code == NoError)
+        return true;
+    // An error that ended the wait has its bus event posted already, and that
+    // event knows which element broke: handle it now, before this command
+    // answers, so that nothing waits on the broken pipeline again.
+    QCoreApplication::sendPostedEvents(this, BusEvent::Type);
+    if (m_pipeline)
+        fail(std::move(failure));
+    return false;
 }
 
 bool GstEngine::pausePipeline()
@@ -322,6 +439,12 @@ bool GstEngine::pausePipeline()
 
 bool GstEngine::seekPipelineToStart()
 {
+    if (!m_pipeline) {
+        // Let go of after a failure: the next play starts there.
+        m_heldMs = 0;
+        m_atEnd = false;
+        return true;
+    }
     if (m_mode == Playing && !pausePipeline())
         return false;
     m_mode = Seeking;
@@ -329,6 +452,8 @@ bool GstEngine::seekPipelineToStart()
     // A flushing seek in the paused state prerolls anew and ends with async-done.
     const bool done = gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0)
                       && waitForAsyncDone();
+    if (!m_pipeline)
+        return false; // the wait failed, and with it the device
     m_mode = Stopped;
     if (done) {
         m_atEnd = false;
@@ -345,6 +470,8 @@ bool GstEngine::play(bool autoRewind)
         if (!seekPipelineToStart())
             return false;
     }
+    if (!m_pipeline && !m_atEnd && !rebuild())
+        return false;
     if (m_atEnd) {
         // Playing from the end to the end is done as soon as it starts.
         cutPendingNotice(Superseded);
@@ -424,7 +551,7 @@ bool GstEngine::event(QEvent *event)
     }
     if (event->type() == NoticeEvent::Type) {
         const auto *notice = static_cast<NoticeEvent *>(event);
-        if (m_pipeline && notice->m_generation == m_generation)
+        if (m_open && notice->m_generation == m_generation)
             tell(notice->m_value);
         return true;
     }
@@ -449,14 +576,7 @@ void GstEngine::handleBusMessage(GstMessage *message)
         return;
     case GST_MESSAGE_ERROR:
         // The stream has stopped; stand still where it broke.
-        if (m_mode == Stopped)
-            return;
-        m_mode = Stopped;
-        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
-        if (m_noticePending) {
-            m_noticePending = false;
-            tell(Failure);
-        }
+        failPlayback(message);
         return;
     case GST_MESSAGE_DURATION_CHANGED: {
         const int known = queryLength();

@@ -4,11 +4,49 @@
 #include <gst/pbutils/pbutils.h>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace Media;
+
+namespace {
+
+// Whether the message comes from a sink of the given kind ("Audio", "Video"),
+// as its element factory classifies it. The sink may sit inside an automatic
+// sink's bin; the message names the real one.
+bool fromSink(GstMessage *message, const char *kind)
+{
+    GstObject *source = GST_MESSAGE_SRC(message);
+    if (!source || !GST_IS_ELEMENT(source))
+        return false;
+    GstElementFactory *factory = gst_element_get_factory(GST_ELEMENT(source));
+    const gchar *klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    return klass && strstr(klass, "Sink") && strstr(klass, kind);
+}
+
+} // namespace
+
+bool isVideoWindowClosed(GstMessage *message)
+{
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR || !fromSink(message, "Video"))
+        return false;
+    // The X sinks report the window manager's close request this way.
+    GError *error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    const bool closed = error->domain == GST_RESOURCE_ERROR && error->code == GST_RESOURCE_ERROR_NOT_FOUND;
+    g_clear_error(&error);
+    return closed;
+}
+
+QByteArray audioSinkFactory(GstMessage *message)
+{
+    if (!fromSink(message, "Audio"))
+        return {};
+    GstElementFactory *factory = gst_element_get_factory(GST_ELEMENT(GST_MESSAGE_SRC(message)));
+    return QByteArray(GST_OBJECT_NAME(factory));
+}
 
 Media::Error classifyError(GstMessage *message, const QByteArray &localName)
 {
@@ -19,6 +57,10 @@ Media::Error classifyError(GstMessage *message, const QByteArray &localName)
         g_clear_error(&error);
         return result;
     };
+    // A sound sink that fails had no server or card to talk to; its own words
+    // ("Connection refused") follow ours.
+    if (fromSink(message, "Audio"))
+        return done(OutputUnavailable, true);
     if (error->domain == GST_RESOURCE_ERROR) {
         switch (error->code) {
         case GST_RESOURCE_ERROR_NOT_FOUND:
@@ -81,6 +123,8 @@ int causeRank(ErrorCode code)
     case FileNotFound:
     case AccessDenied:
     case ReadError:
+    case OutputLost:
+    case OutputUnavailable:
         return 1;
     case NotMediaFile:
         return 2;

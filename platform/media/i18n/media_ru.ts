@@ -103,5 +103,13 @@
         <source>&quot;%1&quot; is a device, not a media file</source>
         <translation>«%1» — устройство, а не файл мультимедиа</translation>
     </message>
+    <message>
+        <source>The sound output was lost: the sound server or device stopped answering. Playback stopped where it was</source>
+        <translation>Потерян вывод звука: звуковой сервер или устройство перестали отвечать. Воспроизведение остановлено там, где было</translation>
+    </message>
+    <message>
+        <source>No sound output is available: the sound server or device does not answer</source>
+        <translation>Нет вывода звука: звуковой сервер или устройство не отвечают</translation>
+    </message>
 </context>
 </TS>
