@@ -7,6 +7,8 @@
 #include "webpages/Unit8.h"
 #include "webpages/unit3.h"
 
+#include <QGuiApplication>
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
@@ -18,6 +20,9 @@ int main(int argc, char *argv[])
         // The PNG and JPEG readers join the bitmap reader for the form loader.
         TPicture::RegisterPngAndJpeg();
         Application->setTitle(u"Kavro"_s);
+        // The desktop entry's name (without ".desktop"), in the reverse form of
+        // the product's site: the desktop finds the program's icon and name by it.
+        QGuiApplication::setDesktopFileName(u"example.kavro.Kavro"_s);
         Application->CreateForm(Form1);
         Application->CreateForm(AboutBox);
         Application->CreateForm(Form3);

@@ -9,7 +9,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$prefix/bin/kavro" ] || fail "no program in bin/"
 ls "$prefix"/lib*/kavro/kavro-webengine.so >/dev/null 2>&1 || fail "no web engine module"
 ls "$prefix"/lib*/kavro/kavro-media.so >/dev/null 2>&1 || fail "no media module"
-entry="$prefix/share/applications/kavro.desktop"
+entry="$prefix/share/applications/example.kavro.Kavro.desktop"
 [ -f "$entry" ] || fail "no menu entry"
 desktop-file-validate "$entry" || fail "the menu entry does not validate"
 grep -qx 'Name=Kavro' "$entry" || fail "the entry is not named Kavro"
