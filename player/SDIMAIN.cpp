@@ -2,6 +2,7 @@
 #include "player/SDIMAIN.h"
 
 #include "about/unit2.h"
+#include "platform/desktop/mediacontrols.h"
 #include "webpages/Unit4.h"
 #include "webpages/Unit8.h"
 #include "webpages/unit3.h"
@@ -10,7 +11,15 @@ using namespace Qt::StringLiterals;
 
 TForm1 *Form1 = nullptr;
 
-TForm1::TForm1() : TForm(u":/forms/SDIMAIN.form"_s) {}
+TForm1::TForm1() : TForm(u":/forms/SDIMAIN.form"_s)
+{
+    // The desktop reaches the player without its window too (its media
+    // controls, the keyboard's media keys): with the same commands as the
+    // skin buttons, through the same title gate.
+    new DesktopMediaControls(this, [this] { return MediaPlayer1; },
+                             {[this] { playCommand(); }, [this] { pauseCommand(); }, [this] { stopCommand(); },
+                              [this] { return titleGateOpen(); }});
+}
 
 // --- commands ----------------------------------------------------------------
 

@@ -54,8 +54,12 @@ MediaEngine &MediaDevice::loadedEngine()
         if (!factory)
             raise({EngineUnavailable, problem, {}});
         m_engine.reset(factory->createEngine());
-        m_engine->setNotify([this](NotifyValue value) { Q_EMIT notify(value); });
+        m_engine->setNotify([this](NotifyValue value) {
+            Q_EMIT changed();
+            Q_EMIT notify(value);
+        });
         m_engine->setWhileWaiting(&repaintWindows);
+        m_engine->setVolume(m_volume);
     }
     return *m_engine;
 }
@@ -90,14 +94,17 @@ void MediaDevice::open(const QString &fileName)
         raise({refused, {}, fileName});
     }
     const Media::Error error = loadedEngine().open(fileName);
+    Q_EMIT changed();
     if (error.code != NoError)
         raise(error);
 }
 
 void MediaDevice::close()
 {
-    if (m_engine)
+    if (m_engine && m_engine->isOpen()) {
         m_engine->close();
+        Q_EMIT changed();
+    }
 }
 
 bool MediaDevice::isOpen() const
@@ -127,14 +134,47 @@ template<typename Operation>
 bool MediaDevice::operate(Operation operation)
 {
     const bool done = operation(openEngine());
+    Q_EMIT changed();
     raisePlaybackFailure();
     return done;
 }
 
 int MediaDevice::length() const { return openEngine().length(); }
-bool MediaDevice::play(bool autoRewind) { return operate([=](MediaEngine &e) { return e.play(autoRewind); }); }
+bool MediaDevice::play(bool autoRewind)
+{
+    // Play rewinds a medium that stands at its end: a jump to the start.
+    const bool rewinds = autoRewind && isOpen() && mode() != Playing && length() > 0 && position() == length();
+    const bool done = operate([=](MediaEngine &e) { return e.play(autoRewind); });
+    if (done && rewinds)
+        Q_EMIT jumped(position());
+    return done;
+}
 bool MediaDevice::pause() { return operate([](MediaEngine &e) { return e.pause(); }); }
 bool MediaDevice::resume() { return operate([](MediaEngine &e) { return e.resume(); }); }
 bool MediaDevice::stop() { return operate([](MediaEngine &e) { return e.stop(); }); }
-bool MediaDevice::seekToStart() { return operate([](MediaEngine &e) { return e.seekToStart(); }); }
-bool MediaDevice::seekToEnd() { return operate([](MediaEngine &e) { return e.seekToEnd(); }); }
+bool MediaDevice::seekToStart() { return jump([](MediaEngine &e) { return e.seekToStart(); }); }
+bool MediaDevice::seekToEnd() { return jump([](MediaEngine &e) { return e.seekToEnd(); }); }
+bool MediaDevice::seekTo(int ms) { return jump([=](MediaEngine &e) { return e.seekTo(ms); }); }
+
+template<typename Operation>
+bool MediaDevice::jump(Operation operation)
+{
+    const bool done = operate(operation);
+    if (done)
+        Q_EMIT jumped(position());
+    return done;
+}
+
+QString MediaDevice::title() const { return isOpen() ? m_engine->title() : QString(); }
+bool MediaDevice::hasVideo() const { return isOpen() && m_engine->hasVideo(); }
+
+void MediaDevice::setVolume(double volume)
+{
+    volume = qBound(0.0, volume, 1.0);
+    if (volume == m_volume)
+        return;
+    m_volume = volume;
+    if (m_engine)
+        m_engine->setVolume(volume);
+    Q_EMIT changed();
+}

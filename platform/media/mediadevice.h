@@ -78,6 +78,19 @@ public:
     bool seekToStart();
     // Moves to the end of the medium (blocking); playback stops.
     bool seekToEnd();
+    // Moves to `ms`, kept within the medium (blocking); playing, playback
+    // goes on from there, otherwise the mode stays.
+    bool seekTo(int ms);
+
+    // The medium's own title (its title tag); empty when it has none or no
+    // device is open.
+    QString title() const;
+    // Whether the open medium has pictures (false when none is open).
+    bool hasVideo() const;
+    // The playback stream's own volume, 0 to 1 (not the system's mixer);
+    // kept from one open to the next.
+    double volume() const { return m_volume; }
+    void setVolume(double volume);
 
     // Raises the failure that stopped playback, if one has come since the
     // last was raised: the operations above raise it themselves, and the
@@ -97,6 +110,13 @@ public:
 Q_SIGNALS:
     // Sent through the event loop when an operation that asked for a notice ends.
     void notify(MediaDevice::NotifyValue value);
+    // Something a watcher may show has changed: open or closed, the mode,
+    // the volume. Sent after each operation, each open and close, and each
+    // notice (before the notice itself).
+    void changed();
+    // The position jumped to `ms`: a seek, the move to the end, or the rewind
+    // that play makes at the end of the medium.
+    void jumped(int ms);
 
 private:
     // The device in the media module, loaded and made at the first open;
@@ -107,6 +127,10 @@ private:
     // Runs an operation on the open engine, then raises any failure it met.
     template<typename Operation>
     bool operate(Operation operation);
+    // The same for an operation that moves the position: tells of the jump.
+    template<typename Operation>
+    bool jump(Operation operation);
 
     std::unique_ptr<MediaEngine> m_engine;
+    double m_volume = 1.0;
 };

@@ -35,6 +35,14 @@ public:
     virtual bool stop() = 0;
     virtual bool seekToStart() = 0;
     virtual bool seekToEnd() = 0;
+    // Moves to `ms` (blocking); playing, playback goes on from there.
+    virtual bool seekTo(int ms) = 0;
+    // The medium's own title (its title tag); empty when it has none.
+    virtual QString title() const = 0;
+    // Whether the medium has pictures.
+    virtual bool hasVideo() const = 0;
+    // The playback stream's own volume, 0 to 1; kept from one open to the next.
+    virtual void setVolume(double volume) = 0;
     // The failure that stopped playback (a lost sound output, a damaged
     // stretch of the file, a command's wait that ran out), once: the next ask
     // gets NoError. The device stays open, stopped where playback stood; the
@@ -52,5 +60,5 @@ public:
 
 // The number goes up whenever the interface changes, so that a module of
 // another build is refused instead of being called the wrong way.
-#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/4"
+#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/5"
 Q_DECLARE_INTERFACE(MediaEngineFactory, KavroMediaEngineFactory_iid)

@@ -14,6 +14,7 @@
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <utility>
@@ -45,6 +46,10 @@ public:
     bool stop() override;
     bool seekToStart() override;
     bool seekToEnd() override;
+    bool seekTo(int ms) override;
+    QString title() const override { return m_title; }
+    bool hasVideo() const override { return m_hasVideo; }
+    void setVolume(double volume) override;
     Error takeFailure() override { return std::exchange(m_failure, Error()); }
 
 protected:
@@ -62,6 +67,8 @@ private:
     Error startPipeline(const QByteArray &localName);
     // The pipeline reported an error: see fail().
     void failPlayback(GstMessage *error);
+    // Reads the medium's title tag and whether it has pictures, once prerolled.
+    void readStreams();
     // A pipeline that has failed is let go of at once, whatever broke it, so
     // that no later command waits on it: the device stays open, stopped where
     // playback stood, and the next play makes the pipeline anew there.
@@ -75,6 +82,10 @@ private:
     void cutPendingNotice(NotifyValue value);
     bool pausePipeline();
     bool seekPipelineToStart();
+    // A flushing seek to `ms` and the wait for it. A medium that refuses to
+    // seek stays where it is: false, unless `orFromStart` (a fresh pipeline
+    // then plays from its start). When the wait fails, so does the device.
+    bool seekPipeline(int ms, bool orFromStart = false);
     // Waits for the pending state change; when it fails, the device fails.
     bool waitForAsyncDone();
     void dropQueuedMessages();
@@ -104,6 +115,9 @@ private:
     // still gone instead of falling back to a silent sink.
     QByteArray m_audioSink;
     Error m_failure;
+    QString m_title;
+    bool m_hasVideo = false;
+    double m_volume = 1.0;
     mutable PositionClock m_clock{[this] { return queryPosition(); }};
 };
 
@@ -201,6 +215,7 @@ Error GstEngine::open(const QString &fileName)
     m_fileName = fileName;
     m_mode = Stopped;
     m_lengthMs = queryLength();
+    readStreams();
     return {};
 }
 
@@ -231,6 +246,7 @@ Error GstEngine::startPipeline(const QByteArray &localName)
         }
         g_object_set(pipeline, "audio-sink", audioSink, nullptr);
     }
+    g_object_set(pipeline, "volume", m_volume, nullptr);
     if (!hasScreen()) {
         GstElement *videoSink = gst_element_factory_make("fakesink", "video-sink");
         g_object_set(videoSink, "sync", TRUE, nullptr);
@@ -264,6 +280,8 @@ void GstEngine::close()
     m_heldMs = 0;
     m_audioSink.clear();
     m_failure = Error();
+    m_title.clear();
+    m_hasVideo = false;
     m_clock.reset();
 }
 
@@ -325,6 +343,64 @@ void GstEngine::fail(Error failure)
     postNotice(Failure);
 }
 
+void GstEngine::readStreams()
+{
+    gint videoStreams = 0, audioStreams = 0;
+    g_object_get(m_pipeline, "n-video", &videoStreams, "n-audio", &audioStreams, nullptr);
+    m_hasVideo = videoStreams > 0;
+    // The container's tags reach every stream; the first stream that has a
+    // title gives it.
+    const auto titleOf = [this](const char *signal, gint streams) {
+        for (gint i = 0; i < streams; ++i) {
+            GstTagList *tags = nullptr;
+            g_signal_emit_by_name(m_pipeline, signal, i, &tags);
+            gchar *text = nullptr;
+            const bool found = tags && gst_tag_list_get_string(tags, GST_TAG_TITLE, &text) && text && *text;
+            if (found)
+                m_title = QString::fromUtf8(text).trimmed();
+            g_free(text);
+            if (tags)
+                gst_tag_list_unref(tags);
+            if (found && !m_title.isEmpty())
+                return true;
+        }
+        return false;
+    };
+    m_title.clear();
+    if (!titleOf("get-audio-tags", audioStreams))
+        titleOf("get-video-tags", videoStreams);
+}
+
+void GstEngine::setVolume(double volume)
+{
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    if (m_pipeline)
+        g_object_set(m_pipeline, "volume", m_volume, nullptr);
+}
+
+bool GstEngine::seekTo(int ms)
+{
+    ms = std::max(ms, 0);
+    if (length() > 0)
+        ms = std::min(ms, length());
+    m_atEnd = false;
+    if (!m_pipeline) {
+        // Let go of after a failure: the next play starts there.
+        m_heldMs = ms;
+        return true;
+    }
+    const Mode before = m_mode == Playing ? Playing : m_mode == Paused ? Paused : Stopped;
+    m_mode = Seeking;
+    const bool done = seekPipeline(ms);
+    if (!m_pipeline)
+        return false; // the wait failed, and with it the device
+    m_mode = before;
+    m_clock.reset();
+    if (m_mode == Playing)
+        m_clock.started();
+    return done;
+}
+
 bool GstEngine::rebuild()
 {
     Error failure = startPipeline(QFile::encodeName(m_fileName));
@@ -336,11 +412,7 @@ bool GstEngine::rebuild()
     m_clock.reset();
     if (m_heldMs > 0) {
         m_mode = Seeking;
-        const bool sought = gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
-                                                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                                    gint64(m_heldMs) * GST_MSECOND);
-        // A medium that cannot seek plays from its start instead.
-        const bool ready = !sought || waitForAsyncDone();
+        const bool ready = seekPipeline(m_heldMs, /*orFromStart=*/true);
         if (!m_pipeline)
             return false; // the wait failed, and with it the device
         m_mode = Stopped;
@@ -437,6 +509,16 @@ bool GstEngine::pausePipeline()
     }
 }
 
+bool GstEngine::seekPipeline(int ms, bool orFromStart)
+{
+    dropQueuedMessages();
+    // A flushing seek prerolls anew and ends with async-done, playing or not.
+    if (!gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
+                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), gint64(ms) * GST_MSECOND))
+        return orFromStart;
+    return waitForAsyncDone();
+}
+
 bool GstEngine::seekPipelineToStart()
 {
     if (!m_pipeline) {
@@ -448,10 +530,7 @@ bool GstEngine::seekPipelineToStart()
     if (m_mode == Playing && !pausePipeline())
         return false;
     m_mode = Seeking;
-    dropQueuedMessages();
-    // A flushing seek in the paused state prerolls anew and ends with async-done.
-    const bool done = gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0)
-                      && waitForAsyncDone();
+    const bool done = seekPipeline(0);
     if (!m_pipeline)
         return false; // the wait failed, and with it the device
     m_mode = Stopped;

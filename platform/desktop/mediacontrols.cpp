@@ -1,0 +1,264 @@
+// DesktopMediaControls: registration on the session bus, the properties the desktop sees and their changes, the media keys, the sleep inhibition.
+#include "platform/desktop/mediacontrols.h"
+
+#include "platform/controls/forms.h"
+#include "platform/core/guard.h"
+#include "platform/desktop/mpris.h"
+#include "platform/media/mplayer.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ObjectPath = u"/org/mpris/MediaPlayer2"_s;
+const QString BusName = u"org.mpris.MediaPlayer2.kavro"_s;
+// The track id of no track, as MPRIS names it.
+const QString NoTrack = u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s;
+
+} // namespace
+
+DesktopMediaControls::DesktopMediaControls(TForm *window, std::function<TMediaPlayer *()> player, Commands commands)
+    : QObject(window), m_window(window), m_player(std::move(player)), m_commands(std::move(commands))
+{
+    // After the paint has reached the screen, not inside it.
+    connect(window, &TForm::firstPainted, this, [this] { QTimer::singleShot(0, this, &DesktopMediaControls::start); },
+            Qt::SingleShotConnection);
+}
+
+DesktopMediaControls::~DesktopMediaControls()
+{
+    qApp->removeEventFilter(this);
+}
+
+void DesktopMediaControls::start()
+{
+    if (TMediaPlayer *player = m_player())
+        m_device = player->device();
+    if (m_device) {
+        connect(m_device, &MediaDevice::changed, this, &DesktopMediaControls::deviceChanged);
+        connect(m_device, &MediaDevice::jumped, this, [this](int ms) { Q_EMIT seeked(qint64(ms) * 1000); });
+    }
+    qApp->installEventFilter(this);
+    // The end of the program gives up the inhibition before the bus goes.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_inhibitor.releaseNow(); });
+    registerOnBus();
+}
+
+void DesktopMediaControls::registerOnBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::fputs("kavro: no session bus: the desktop's media controls are off\n", stderr);
+        return;
+    }
+    m_busObject = new QObject(this);
+    new MprisRootAdaptor(m_busObject, this);
+    new MprisPlayerAdaptor(m_busObject, this);
+    if (!bus.registerObject(ObjectPath, m_busObject, QDBusConnection::ExportAdaptors)) {
+        std::fputs("kavro: the media controls' object could not be registered on the session bus\n", stderr);
+        return;
+    }
+    // A second instance takes a name of its own.
+    const QString ownName = BusName + u".instance"_s + QString::number(QCoreApplication::applicationPid());
+    for (const QString &name : {BusName, ownName}) {
+        if (bus.registerService(name)) {
+            m_busName = name;
+            break;
+        }
+    }
+    if (m_busName.isEmpty())
+        std::fputs("kavro: no name of the media controls could be owned on the session bus\n", stderr);
+    m_toldRoot = m_busObject->findChild<MprisRootAdaptor *>()->properties();
+    m_toldPlayer = m_busObject->findChild<MprisPlayerAdaptor *>()->properties();
+}
+
+MediaDevice *DesktopMediaControls::device() const
+{
+    return m_device;
+}
+
+void DesktopMediaControls::deviceChanged()
+{
+    // A medium newly open is a new track, even the same file again.
+    const bool open = m_device && m_device->isOpen();
+    if (open && !m_wasOpen)
+        ++m_track;
+    m_wasOpen = open;
+    refresh();
+}
+
+void DesktopMediaControls::refresh()
+{
+    const bool playing = m_device && m_device->mode() == MediaDevice::Playing;
+    m_inhibitor.setWant(!playing                ? SleepInhibitor::Nothing
+                        : m_device->hasVideo() ? SleepInhibitor::NoSuspendNoIdle
+                                               : SleepInhibitor::NoSuspend);
+    if (!m_busObject)
+        return;
+    const auto announce = [this](const QString &interface, QVariantMap now, QVariantMap &told) {
+        QVariantMap changed;
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (told.value(it.key()) != it.value())
+                changed.insert(it.key(), it.value());
+        told = std::move(now);
+        if (changed.isEmpty())
+            return;
+        QDBusMessage signal = QDBusMessage::createSignal(ObjectPath, u"org.freedesktop.DBus.Properties"_s,
+                                                         u"PropertiesChanged"_s);
+        signal << interface << changed << QStringList();
+        QDBusConnection::sessionBus().send(signal);
+    };
+    announce(u"org.mpris.MediaPlayer2"_s, m_busObject->findChild<MprisRootAdaptor *>()->properties(), m_toldRoot);
+    announce(u"org.mpris.MediaPlayer2.Player"_s, m_busObject->findChild<MprisPlayerAdaptor *>()->properties(),
+             m_toldPlayer);
+}
+
+QString DesktopMediaControls::playbackStatus() const
+{
+    switch (m_device ? m_device->mode() : MediaDevice::NotReady) {
+    case MediaDevice::Playing:
+        return u"Playing"_s;
+    case MediaDevice::Paused:
+        return u"Paused"_s;
+    default:
+        return u"Stopped"_s;
+    }
+}
+
+QString DesktopMediaControls::trackId() const
+{
+    return m_device && m_device->isOpen() ? u"/example/kavro/Track/"_s + QString::number(m_track) : NoTrack;
+}
+
+QVariantMap DesktopMediaControls::metadata() const
+{
+    QVariantMap data{{u"mpris:trackid"_s, QVariant::fromValue(QDBusObjectPath(trackId()))}};
+    if (!m_device || !m_device->isOpen())
+        return data;
+    const QString file = m_device->fileName();
+    if (const int length = m_device->length(); length > 0)
+        data.insert(u"mpris:length"_s, qlonglong(length) * 1000);
+    data.insert(u"xesam:url"_s, QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()));
+    const QString title = m_device->title();
+    data.insert(u"xesam:title"_s, title.isEmpty() ? QFileInfo(file).fileName() : title);
+    return data;
+}
+
+qint64 DesktopMediaControls::positionUs() const
+{
+    return m_device ? qint64(m_device->position()) * 1000 : 0;
+}
+
+double DesktopMediaControls::volume() const
+{
+    return m_device ? m_device->volume() : 1.0;
+}
+
+void DesktopMediaControls::setVolume(double volume)
+{
+    if (m_device)
+        m_device->setVolume(volume);
+}
+
+bool DesktopMediaControls::canOperate() const
+{
+    return m_device && m_device->isOpen() && m_commands.gateOpen && m_commands.gateOpen();
+}
+
+void DesktopMediaControls::later(std::function<void()> command)
+{
+    // The call's reply goes out first; the command then runs on the event loop,
+    // where whatever box it shows cannot hold the caller.
+    QTimer::singleShot(0, this, [command = std::move(command)] {
+        if (command)
+            HandlerGuard::run(command);
+    });
+}
+
+void DesktopMediaControls::playPause()
+{
+    later([this] {
+        if (m_device && m_device->mode() == MediaDevice::Playing)
+            m_commands.pause();
+        else
+            m_commands.play();
+    });
+}
+
+void DesktopMediaControls::seekBy(qint64 offsetUs)
+{
+    later([this, offsetUs] {
+        if (!canOperate())
+            return;
+        const qint64 target = qint64(m_device->position()) + offsetUs / 1000;
+        // Past the end would mean the next track, and there is none.
+        if (target > m_device->length())
+            return;
+        m_device->seekTo(int(qMax<qint64>(target, 0)));
+    });
+}
+
+void DesktopMediaControls::setPosition(const QString &track, qint64 positionUs)
+{
+    later([this, track, positionUs] {
+        // A position for another track, or outside this one, is ignored.
+        if (!canOperate() || track != trackId() || positionUs < 0 || positionUs > qint64(m_device->length()) * 1000)
+            return;
+        m_device->seekTo(int(positionUs / 1000));
+    });
+}
+
+void DesktopMediaControls::raise()
+{
+    later([this] {
+        QWidget *window = m_window->widget();
+        if (!window)
+            return;
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+}
+
+void DesktopMediaControls::quit()
+{
+    // As the window's own exit command: the main window closes.
+    later([this] { m_window->Close(); });
+}
+
+bool DesktopMediaControls::eventFilter(QObject *watched, QEvent *event)
+{
+    // The media keys reach whichever window of the program has the keyboard.
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    // X keyboards send one "play" key for play and pause alike, as the
+    // desktop treats it: it toggles.
+    case Qt::Key_MediaTogglePlayPause:
+    case Qt::Key_MediaPlay:
+        playPause();
+        return true;
+    case Qt::Key_MediaPause:
+        pause();
+        return true;
+    case Qt::Key_MediaStop:
+        stop();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,104 @@
+// The MPRIS 2 interfaces (org.mpris.MediaPlayer2 and its Player) as QtDBus adaptors over DesktopMediaControls.
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
+#include <QStringList>
+#include <QVariantMap>
+
+class DesktopMediaControls;
+
+class MprisRootAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(bool CanQuit READ CanQuit)
+    Q_PROPERTY(bool CanRaise READ CanRaise)
+    Q_PROPERTY(bool CanSetFullscreen READ CanSetFullscreen)
+    Q_PROPERTY(bool Fullscreen READ Fullscreen)
+    Q_PROPERTY(bool HasTrackList READ HasTrackList)
+    Q_PROPERTY(QString Identity READ Identity)
+    Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
+
+public:
+    MprisRootAdaptor(QObject *object, DesktopMediaControls *controls);
+
+    bool CanQuit() const { return true; }
+    bool CanRaise() const { return true; }
+    bool CanSetFullscreen() const { return false; }
+    bool Fullscreen() const { return false; }
+    bool HasTrackList() const { return false; }
+    QString Identity() const;
+    QString DesktopEntry() const;
+    // Files are opened through the open dialog only.
+    QStringList SupportedUriSchemes() const { return {}; }
+    QStringList SupportedMimeTypes() const { return {}; }
+
+    // Every property by name, for PropertiesChanged.
+    QVariantMap properties() const;
+
+public Q_SLOTS:
+    void Raise();
+    void Quit();
+
+private:
+    DesktopMediaControls *m_controls;
+};
+
+class MprisPlayerAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
+    Q_PROPERTY(double Rate READ Rate WRITE setRate)
+    Q_PROPERTY(double MinimumRate READ Rate)
+    Q_PROPERTY(double MaximumRate READ Rate)
+    Q_PROPERTY(QVariantMap Metadata READ Metadata)
+    Q_PROPERTY(double Volume READ Volume WRITE setVolume)
+    Q_PROPERTY(qlonglong Position READ Position)
+    Q_PROPERTY(bool CanGoNext READ CanGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
+    Q_PROPERTY(bool CanPlay READ CanPlay)
+    Q_PROPERTY(bool CanPause READ CanPause)
+    Q_PROPERTY(bool CanSeek READ CanSeek)
+    Q_PROPERTY(bool CanControl READ CanControl)
+
+public:
+    MprisPlayerAdaptor(QObject *object, DesktopMediaControls *controls);
+
+    QString PlaybackStatus() const;
+    double Rate() const { return 1.0; }
+    void setRate(double) {} // one rate only
+    QVariantMap Metadata() const;
+    double Volume() const;
+    void setVolume(double volume);
+    qlonglong Position() const;
+    bool CanGoNext() const { return false; }
+    bool CanGoPrevious() const { return false; }
+    bool CanPlay() const;
+    bool CanPause() const;
+    bool CanSeek() const;
+    bool CanControl() const { return true; }
+
+    // Every property by name but Position (read live, never announced).
+    QVariantMap properties() const;
+
+public Q_SLOTS:
+    void Next() {}
+    void Previous() {}
+    void Pause();
+    void PlayPause();
+    void Stop();
+    void Play();
+    void Seek(qlonglong offset);
+    void SetPosition(const QDBusObjectPath &trackId, qlonglong position);
+    void OpenUri(const QString &) {} // no URIs: see SupportedUriSchemes
+
+Q_SIGNALS:
+    void Seeked(qlonglong position);
+
+private:
+    DesktopMediaControls *m_controls;
+};
