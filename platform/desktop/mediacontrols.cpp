@@ -61,14 +61,15 @@ void DesktopMediaControls::registerOnBus()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        std::fputs("kavro: no session bus: the desktop's media controls are off\n", stderr);
+        // A note, not an error: "kavro:" lines are the error box's.
+        std::fputs("The desktop's media controls are off: there is no session bus\n", stderr);
         return;
     }
     m_busObject = new QObject(this);
     new MprisRootAdaptor(m_busObject, this);
     new MprisPlayerAdaptor(m_busObject, this);
     if (!bus.registerObject(ObjectPath, m_busObject, QDBusConnection::ExportAdaptors)) {
-        std::fputs("kavro: the media controls' object could not be registered on the session bus\n", stderr);
+        std::fputs("The desktop's media controls are off: their object could not be registered\n", stderr);
         return;
     }
     // A second instance takes a name of its own.
@@ -80,7 +81,7 @@ void DesktopMediaControls::registerOnBus()
         }
     }
     if (m_busName.isEmpty())
-        std::fputs("kavro: no name of the media controls could be owned on the session bus\n", stderr);
+        std::fputs("The desktop's media controls are off: no bus name could be owned\n", stderr);
     m_toldRoot = m_busObject->findChild<MprisRootAdaptor *>()->properties();
     m_toldPlayer = m_busObject->findChild<MprisPlayerAdaptor *>()->properties();
 }

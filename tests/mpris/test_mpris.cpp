@@ -411,7 +411,9 @@ private Q_SLOTS:
         player.keys(u"ctrl+p"_s);
         QVERIFY(xt::waitFor([&] { return xt::gaugeBar(player.shot()) > 20; }, 5000));
         QVERIFY(player.errorBox().isEmpty());
-        QVERIFY2(player.errors().count(u"kavro:"_s) <= 1, qPrintable(player.errors()));
+        // No error box's line, and a note of one line at most.
+        QVERIFY2(!player.errors().contains(u"kavro:"_s), qPrintable(player.errors()));
+        QVERIFY2(player.errors().count(u"media controls"_s) <= 1, qPrintable(player.errors()));
         xt::closeWindow(player.window());
         QVERIFY(player.waitExit(5000));
         QCOMPARE(player.process().exitCode(), 0);
