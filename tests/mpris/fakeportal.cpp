@@ -1,14 +1,21 @@
-// A stand-in for the desktop portal's Inhibit, for tests on a private session
-// bus: it owns the portal's name, answers each Inhibit with a request object of
-// its own, and writes one line to its standard output for each Inhibit
-// ("inhibit FLAGS PATH") and for each Close of a request ("close PATH").
+// Stand-ins for the services asked not to suspend, for tests on private buses.
+// The desktop portal's Inhibit (no argument): it owns the portal's name,
+// answers each Inhibit with a request object of its own, and writes one line
+// to its standard output for each Inhibit ("inhibit FLAGS PATH") and for each
+// Close of a request ("close PATH"). With the argument "logind": logind's
+// Inhibit, answered with the write end of a pipe; it writes "inhibit WHAT" for
+// each and "release WHAT" when the caller closes its end.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QVariantMap>
 
+#include <QDBusUnixFileDescriptor>
+#include <QSocketNotifier>
+
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -61,14 +68,51 @@ private:
     int m_count = 0;
 };
 
+class LogindManager : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+public:
+    explicit LogindManager(QObject *parent) : QDBusAbstractAdaptor(parent) {}
+
+public Q_SLOTS:
+    QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &, const QString &, const QString &)
+    {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return {};
+        // The caller holds the only write end: its closing ends our reads.
+        QDBusUnixFileDescriptor lock(ends[1]);
+        ::close(ends[1]);
+        auto *notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [notifier, what, fd = ends[0]] {
+            char byte;
+            if (::read(fd, &byte, 1) > 0)
+                return;
+            say(QStringLiteral("release ") + what);
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            ::close(fd);
+        });
+        say(QStringLiteral("inhibit ") + what);
+        return lock;
+    }
+};
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    const bool logind = app.arguments().value(1) == QStringLiteral("logind");
     QObject root;
-    new InhibitPortal(&root);
+    if (logind)
+        new LogindManager(&root);
+    else
+        new InhibitPortal(&root);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &root)
-        || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+    const QString path = logind ? QStringLiteral("/org/freedesktop/login1") : QStringLiteral("/org/freedesktop/portal/desktop");
+    const QString name = logind ? QStringLiteral("org.freedesktop.login1") : QStringLiteral("org.freedesktop.portal.Desktop");
+    if (!bus.registerObject(path, &root) || !bus.registerService(name)) {
         say(QStringLiteral("failed"));
         return 1;
     }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -391,6 +393,46 @@ private Q_SLOTS:
         const QString log = portal.text();
         for (const auto &m : QRegularExpression(u"inhibit \\d+ (\\S+)"_s).globalMatch(log))
             QCOMPARE(log.count(u"close "_s + m.captured(1)), 1);
+    }
+
+    // Where there is no portal, logind on the system bus is asked instead
+    // (here a private bus standing for the system bus, with a stand-in logind).
+    void sleepInhibitionThroughLogind()
+    {
+        QProcess systemBus;
+        systemBus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
+        QVERIFY(systemBus.waitForStarted() && systemBus.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(systemBus.readLine()).trimmed();
+        QVERIFY2(address.startsWith(u"unix:"_s), qPrintable(address));
+        std::optional<Watched> logind;
+        {
+            // The stand-in takes the private bus for its session bus.
+            const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+            logind.emplace(QStringLiteral(KAVRO_FAKE_PORTAL), QStringList{u"logind"_s});
+            qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+        }
+        QVERIFY(logind->saw(u"^ready"_s));
+        xt::Player player({}, {u"DBUS_SYSTEM_BUS_ADDRESS="_s + address});
+        QVERIFY(onBus());
+        QVERIFY(player.openFile(m_short));
+        player.activate();
+        player.keys(u"ctrl+p"_s);
+        QVERIFY2(logind->saw(u"inhibit sleep\n"_s, 1), qPrintable(logind->text()));
+        player.activate();
+        player.keys(u"ctrl+h"_s);
+        QVERIFY(logind->saw(u"release sleep\n"_s, 1));
+        QVERIFY(player.openFile(m_video));
+        QVERIFY(xt::waitFor([&] { return busProperty(kPlayer, u"CanPlay"_s) == u"(<true>,)"_s; }, 5000));
+        QCOMPARE(playerctl({u"play"_s}).code, 0);
+        QVERIFY(logind->saw(u"inhibit sleep:idle"_s, 1));
+        xt::closeWindow(player.window());
+        QVERIFY(player.waitExit(5000));
+        QCOMPARE(player.process().exitCode(), 0);
+        QVERIFY(logind->saw(u"release sleep:idle"_s, 1, 2000));
+        logind.reset();
+        systemBus.kill();
+        systemBus.waitForFinished();
     }
 
     void withoutSessionBus_data()
