@@ -1,4 +1,7 @@
-// The start-up reference: a bare Qt program with shared GL contexts showing a frameless 640x70 window.
+// The start-up reference: a bare Qt program showing a frameless 640x70 window;
+// with the argument --share-gl it also sets Qt::AA_ShareOpenGLContexts, as a
+// Qt program with a web view usually does (the GL driver then loads before the
+// first paint).
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
@@ -28,7 +31,8 @@ protected:
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (argc > 1 && qstrcmp(argv[1], "--share-gl") == 0)
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     Window w;
     w.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

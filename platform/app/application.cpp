@@ -61,7 +61,9 @@ std::promise<void> applicationReady;
 
 void TApplication::prepare()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: the context it makes in QApplication's
+    // constructor loads the GL driver before the first paint. The web layer
+    // makes that context itself when it loads its engine, after the paint.
     if (!fontWarmUp.joinable())
         fontWarmUp = std::thread([ready = applicationReady.get_future()]() mutable {
             FcInit();

@@ -5,12 +5,42 @@
 #include "platform/core/modules.h"
 #include "platform/web/engine/webengine.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QTimer>
 #include <QVBoxLayout>
+
+// Qt's own setter of the global share context, exported by Qt Gui; it is what
+// QGuiApplication calls for Qt::AA_ShareOpenGLContexts, and what Qt WebEngine
+// calls itself when it finds no such context.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Qt WebEngine composites through OpenGL contexts shared with one global
+// context, which Qt makes in QApplication's constructor when the program sets
+// Qt::AA_ShareOpenGLContexts; making it loads the GL driver, most of a bare
+// window's start-up. It is made here instead, just before the engine's module
+// loads (after the first paint), as QGuiApplication would have made it; the
+// engine then finds it and starts as in a program that set the attribute.
+// (Setting the attribute itself now would only draw Qt's warning that it
+// comes too late; the engine looks for the context, not the attribute.)
+void shareGlContexts()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto *context = new QOpenGLContext(qApp);
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    // Set even when it could not be made, as QGuiApplication does: the engine
+    // only starts with a share context in place (it ends the program without one).
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
 
 struct Engine
 {
@@ -65,6 +95,7 @@ bool TWebBrowser::loadEngine()
     if (e.factory || e.tried)
         return e.factory != nullptr;
     e.tried = true;
+    shareGlContexts();
     e.factory = qobject_cast<WebEngineFactory *>(loadModule(u"kavro-webengine.so"_s, &e.error));
     if (!e.factory && e.error.isEmpty())
         e.error = u"The module kavro-webengine.so is not a web engine"_s;
