@@ -143,7 +143,7 @@ run)
   ! grep -F "$build/" <<<"$files" || fail "the missing web module was taken from the build tree"
   grep -q 'kavro-webengine\.so' "$log" || fail "no warning that the web module is missing"
   kill -KILL $pid
-  wait $pid || true
+  wait $pid 2>/dev/null || true
   pid=
   ;;
 
