@@ -1,9 +1,10 @@
-# The two commands: `make run` starts the player, `make test` runs every test.
+# The two commands: `make run` starts the player, `make test` runs every test;
+# `make package` builds the Debian package.
 BUILD ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 180
 
-.PHONY: all setup build run test test-asan fuzz bench soak soak-lsan clean
+.PHONY: all setup build run test package test-asan fuzz bench soak soak-lsan clean
 
 all: build
 
@@ -21,6 +22,20 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The Debian package, from a Release build of its own installed under /usr,
+# compiled and linked with Debian's hardening flags (dpkg-buildflags); the .deb
+# lands in $(PACKAGE_BUILD)/. The flags are read when that folder is first
+# configured.
+PACKAGE_BUILD ?= build-package
+package: setup
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+	cmake --build $(PACKAGE_BUILD) -j$(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: setup
@@ -68,4 +83,4 @@ soak-lsan: setup
 	  QT_QPA_PLATFORM=offscreen build-lsan/bench/bench_soak 500 0
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-bench build-lsan
+	rm -rf $(BUILD) $(PACKAGE_BUILD) build-asan build-fuzz build-bench build-lsan

@@ -8,13 +8,33 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The folders to look in, in order. A program run from inside the build tree
+// (the built program itself, the tests, the benchmarks) takes the modules
+// built with it and nothing else. An installed program looks first in the
+// module folder reached from its own folder, so that an installed tree works
+// wherever it was put (another prefix, a package unpacked anywhere), then in
+// the folder it was configured to be installed with. An installed program
+// never looks in the build tree, which may hold other builds of the modules.
+QStringList moduleFolders()
+{
+    // Both compared as real paths: the program's folder is one already (read
+    // from /proc), the build tree's may have been configured through a link.
+    // An empty one is a build tree that is gone.
+    const QString app = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    const QString build = QFileInfo(QStringLiteral(KAVRO_MODULE_BUILD_DIR)).canonicalFilePath();
+    if (!build.isEmpty() && (app == build || app.startsWith(build + u'/')))
+        return {build};
+    return {app + u'/' + QStringLiteral(KAVRO_MODULE_RELATIVE_DIR), QStringLiteral(KAVRO_MODULE_INSTALL_DIR)};
+}
+
+} // namespace
+
 QObject *loadModule(const QString &fileName, QString *error)
 {
-    const QString app = QCoreApplication::applicationDirPath();
-    const QStringList folders{app, app + u"/../lib/kavro"_s, QStringLiteral(KAVRO_MODULE_INSTALL_DIR),
-                              QStringLiteral(KAVRO_MODULE_BUILD_DIR)};
     error->clear();
-    for (const QString &folder : folders) {
+    for (const QString &folder : moduleFolders()) {
         const QString path = QDir::cleanPath(folder + u'/' + fileName);
         if (!QFileInfo::exists(path))
             continue;

@@ -5,7 +5,8 @@
 
 class QObject;
 
-// Loads the module `fileName` from beside the program, from its library
-// folder once installed, or from the build tree (for the tests), and returns
-// its root object; nullptr with `error` set when there is none to load.
+// Loads the module `fileName` from the build tree when the program runs from
+// inside it (the tests too), or else from the module folder beside the
+// installed program's own folder, then from the configured one; returns its
+// root object, or nullptr with `error` set when there is none to load.
 QObject *loadModule(const QString &fileName, QString *error);
