@@ -24,6 +24,21 @@ public:
     int count(const QString &target) const { return m_counts.value(target); }
     QStringList requests() const { return m_log; }
 
+    // The background of the page at `target`: one colour of its own for each
+    // of the three web windows' pages, white for the others; a screenshot
+    // tells by it that the page is shown.
+    static QByteArray colourOf(const QString &target)
+    {
+        static const struct
+        {
+            const char *prefix, *colour;
+        } table[] = {{"/update/", "#2e8b57"}, {"/index/", "#b22222"}, {"/donation/", "#1e64c8"}};
+        for (const auto &row : table)
+            if (target.startsWith(QLatin1String(row.prefix)))
+                return row.colour;
+        return "#fff";
+    }
+
 private:
     void serve(QTcpSocket *s)
     {
@@ -47,7 +62,8 @@ private:
             body = QByteArray(4096, 'u');
             head = "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"update.bin\"\r\n";
         } else {
-            body = "<html><head><title>" + target.toUtf8() + "</title></head><body style='background:#fff'>"
+            body = "<html><head><title>" + target.toUtf8() + "</title></head><body style='background:" + colourOf(target)
+                   + "'>"
                    "<h1>Page " + target.toHtmlEscaped().toUtf8() + "</h1><a id='next' href='/other.html'>next</a></body></html>";
             head = "Content-Type: text/html; charset=utf-8\r\n";
         }

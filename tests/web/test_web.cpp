@@ -11,7 +11,9 @@
 #include "webpages/Unit8.h"
 #include "webpages/unit3.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QProcess>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -51,6 +53,32 @@ class TestWeb : public QObject
     }
 
     QString statusText() { return Form3->StatusBar1->bar()->currentMessage(); }
+
+    // How many pixels of the screen show `colour`: a screenshot as the X
+    // server has it (xwd through ImageMagick), or as a Wayland compositor has
+    // it (weston's screenshooter, which weston allows when run with --debug).
+    static int screenPixels(QRgb colour)
+    {
+        QImage shot;
+        QTemporaryDir dir;
+        QProcess shooter;
+        shooter.setWorkingDirectory(dir.path());
+        if (QGuiApplication::platformName().startsWith(u"wayland"_s))
+            shooter.start(u"weston-screenshooter"_s, {});
+        else
+            shooter.start(u"import"_s, {u"-window"_s, u"root"_s, u"wayland-screenshot-x11.png"_s});
+        shooter.waitForFinished(10000);
+        for (const QString &file : QDir(dir.path()).entryList({u"wayland-screenshot*.png"_s}))
+            shot = QImage(dir.filePath(file));
+        shot = shot.convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+            for (int x = 0; x < shot.width(); ++x)
+                n += qRgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x])) == colour;
+        }
+        return n;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -155,6 +183,50 @@ private Q_SLOTS:
         });
         KAVRO_STOP_IF_FAILED();
         Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
+    }
+
+    void pagesAreShown_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("update check") << u"Form3"_s << u"/update/download_update.html"_s;
+        QTest::newRow("problem report") << u"Form4"_s << u"/index/0-6"_s;
+        QTest::newRow("donations") << u"Form8"_s << u"/donation/default.asp?pbid=4815162342"_s;
+    }
+    // Each window shows its page: the page's colour fills most of the browser
+    // in a screenshot of the screen, as the compositor or X server has it.
+    void pagesAreShown()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, page);
+        TForm *form = window == u"Form3"_s ? static_cast<TForm *>(Form3)
+                      : window == u"Form4"_s ? static_cast<TForm *>(Form4)
+                                             : static_cast<TForm *>(Form8);
+        TWebBrowser *web = window == u"Form3"_s ? Form3->WebBrowser1
+                           : window == u"Form4"_s ? Form4->WebBrowser1
+                                                  : Form8->WebBrowser1;
+        const QRgb colour = QColor(QString::fromLatin1(TestHttpServer::colourOf(page))).rgb();
+        whileShown(form, [&] {
+            if (form == Form3) {
+                Form3->Edit1->setText(m_server.base() + page);
+                pick(Form3, u"N1"_s);
+            }
+            // The donations window navigates when it becomes active. A headless
+            // compositor has no seat, so nothing ever becomes active there: its
+            // activation handler is run as activation would run it.
+            if (form == Form8 && QGuiApplication::platformName().startsWith(u"wayland"_s)) {
+                QTest::qWait(500);
+                if (m_server.count(page) == 0 && !Form8->window()->isActiveWindow())
+                    Form8->FormActivate(nullptr);
+            }
+            QWidget *browser = web->widget();
+            const int area = browser->width() * browser->height();
+            int found = 0;
+            QTRY_VERIFY2_WITH_TIMEOUT((found = screenPixels(colour)) > area / 2,
+                                      qPrintable(u"%1 pixels of the page's colour in a browser of %2"_s.arg(found).arg(area)),
+                                      20000);
+        });
+        KAVRO_STOP_IF_FAILED();
     }
 
     void donationPageIsRequestedAtEachOpening()
