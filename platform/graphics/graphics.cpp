@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QFile>
+#include <QResource>
 #include <QPaintEngine>
 #include <QPalette>
 #include <unordered_map>
@@ -45,10 +46,18 @@ std::unordered_map<qint64, Origin> &origins()
 
 QImage readResource(const QString &name)
 {
-    QFile file(u":/pictures/"_s + name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphic(u"Picture %1 not found"_s.arg(name));
-    const QByteArray bytes = file.readAll();
+    const QString path = u":/pictures/"_s + name;
+    // A picture stored uncompressed is read where it lies in the program.
+    const QResource resource(path);
+    QByteArray bytes;
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+        bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EInvalidGraphic(u"Picture %1 not found"_s.arg(name));
+        bytes = file.readAll();
+    }
     try {
         return TPicture::decode(bytes, name);
     } catch (const EInvalidGraphic &e) {
