@@ -65,7 +65,10 @@ void TApplication::prepare()
     // constructor loads the GL driver before the first paint. The web layer
     // makes that context itself when it loads its engine, after the paint.
     if (!fontWarmUp.joinable())
+        // The other core meanwhile decodes the stored pictures and readies the
+        // fonts, while this thread builds the application object.
         fontWarmUp = std::thread([ready = applicationReady.get_future()]() mutable {
+            TPicture::DecodeAhead();
             FcInit();
             ready.wait();
             TFont::warmUp();
@@ -107,6 +110,7 @@ TApplication::~TApplication()
 {
     if (fontWarmUp.joinable())
         fontWarmUp.join();
+    TPicture::ForgetDecodedAhead();
     destroyForms();
     HandlerGuard::setErrorHandler({});
     m_qapp.removeEventFilter(this);

@@ -4,11 +4,14 @@
 #include "platform/core/exceptions.h"
 #include "platform/graphics/pictures.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QFile>
 #include <QResource>
 #include <QPaintEngine>
 #include <QPalette>
+#include <atomic>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -44,19 +47,66 @@ std::unordered_map<qint64, Origin> &origins()
     return table;
 }
 
+// The program's pictures decoded ahead, on another core, while the program
+// builds its application object: a picture is taken from here once, by the
+// first read of its name, and only when its format is one the program has
+// made available by then (the registry decides, as for any other read).
+struct Ahead
+{
+    std::atomic<bool> done = false;
+    std::mutex mutex;
+    std::unordered_map<QString, QImage> images;
+};
+
+Ahead &ahead()
+{
+    static Ahead a;
+    return a;
+}
+
+// The stored bytes of a picture, read where they lie when stored uncompressed.
+QByteArray resourceBytes(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The worker's own table of readers: the registry belongs to the UI thread.
+QImage decodeAheadOf(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView("BM")))
+        return readBmp(bytes);
+    if (bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
+        return readPng(bytes);
+    if (bytes.startsWith(QByteArrayView("\xFF\xD8", 2)))
+        return readJpeg(bytes);
+    return {};
+}
+
 QImage readResource(const QString &name)
 {
     const QString path = u":/pictures/"_s + name;
-    // A picture stored uncompressed is read where it lies in the program.
-    const QResource resource(path);
-    QByteArray bytes;
-    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
-        bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EInvalidGraphic(u"Picture %1 not found"_s.arg(name));
-        bytes = file.readAll();
+    const QByteArray bytes = resourceBytes(path);
+    if (bytes.isNull() && !QFile::exists(path))
+        throw EInvalidGraphic(u"Picture %1 not found"_s.arg(name));
+    // Decoded ahead, if its format is one the registry has by now.
+    if (Ahead &a = ahead(); a.done) {
+        QImage image;
+        {
+            std::lock_guard lock(a.mutex);
+            if (const auto found = a.images.find(name); found != a.images.end()) {
+                image = std::move(found->second);
+                a.images.erase(found);
+            }
+        }
+        if (!image.isNull()) {
+            for (const Format &f : formats())
+                if (bytes.startsWith(f.signature))
+                    return image;
+        }
     }
     try {
         return TPicture::decode(bytes, name);
@@ -84,6 +134,35 @@ QImage TPicture::decode(QByteArrayView bytes, const QString &name)
             return f.reader(bytes);
     throw EInvalidGraphic(name.isEmpty() ? u"Unknown picture format"_s
                                          : u"Unknown picture format in %1"_s.arg(name));
+}
+
+void TPicture::DecodeAhead()
+{
+    Ahead &a = ahead();
+    if (a.done)
+        return;
+    // The pictures at twice the size are read at first need only.
+    for (const QString &name : QDir(u":/pictures"_s).entryList(QDir::Files)) {
+        if (name.contains(u"@2x"_s))
+            continue;
+        try {
+            QImage image = decodeAheadOf(resourceBytes(u":/pictures/"_s + name));
+            if (image.isNull())
+                continue;
+            std::lock_guard lock(a.mutex);
+            a.images.emplace(name, std::move(image));
+        } catch (...) {
+            // Read again, and its error raised, where the program reads it.
+        }
+    }
+    a.done = true;
+}
+
+void TPicture::ForgetDecodedAhead()
+{
+    Ahead &a = ahead();
+    std::lock_guard lock(a.mutex);
+    a.images.clear();
 }
 
 QImage TPicture::fromResource(const QString &name)
