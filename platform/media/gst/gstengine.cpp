@@ -246,7 +246,10 @@ Error GstEngine::startPipeline(const QByteArray &localName)
         }
         g_object_set(pipeline, "audio-sink", audioSink, nullptr);
     }
-    g_object_set(pipeline, "volume", m_volume, nullptr);
+    // Only a volume changed from the start is given to the pipeline: setting it
+    // at all can add a volume stage to the sound path.
+    if (m_volume != 1.0)
+        g_object_set(pipeline, "volume", m_volume, nullptr);
     if (!hasScreen()) {
         GstElement *videoSink = gst_element_factory_make("fakesink", "video-sink");
         g_object_set(videoSink, "sync", TRUE, nullptr);
