@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <QVBoxLayout>
 
@@ -282,6 +283,21 @@ void TForm::setVisible(bool visible)
     w->activateWindow();
     if (first && m_activeControl)
         m_activeControl->SetFocus();
+    ensureShown(w);
+}
+
+void TForm::ensureShown(QWidget *w)
+{
+    // A window shown while the window manager is itself starting can have its
+    // map request lost: it then never appears. Half a second later a window
+    // that should show and is still not on the screen is shown again, once.
+    QTimer::singleShot(500, w, [w] {
+        QWindow *handle = w->windowHandle();
+        if (!w->isVisible() || w->isMinimized() || !handle || handle->isExposed())
+            return;
+        handle->hide();
+        handle->show();
+    });
 }
 
 int TForm::ShowModal()

@@ -94,6 +94,9 @@ protected:
     void applyGeometry() override;
 
 private:
+    // Shows `w` again if it has not reached the screen half a second after showing.
+    static void ensureShown(QWidget *w);
+
     void updateWindowTitle();
     void updateWindowFlags();
     void makeMenuFrame();
