@@ -288,9 +288,13 @@ void TForm::setVisible(bool visible)
 
 void TForm::ensureShown(QWidget *w)
 {
-    // A window shown while the window manager is itself starting can have its
-    // map request lost: it then never appears. Half a second later a window
-    // that should show and is still not on the screen is shown again, once.
+    // On X11 a window shown while the window manager is itself starting can
+    // have its map request lost: it then never appears. Half a second later a
+    // window that should show and is still not on the screen is shown again,
+    // once. (A Wayland compositor has no such gap; there a window may stay
+    // unexposed for its own reasons, and is left alone.)
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        return;
     QTimer::singleShot(500, w, [w] {
         QWindow *handle = w->windowHandle();
         if (!w->isVisible() || w->isMinimized() || !handle || handle->isExposed())
