@@ -17,8 +17,8 @@ class TApplication : public QObject
 {
     Q_OBJECT
 public:
-    // Must run before the QApplication exists: the embedded web engine needs
-    // shared OpenGL contexts.
+    // Runs before the QApplication exists: starts the warm-up thread that
+    // decodes the stored pictures and readies the fonts meanwhile.
     static void prepare();
     TApplication(int &argc, char **argv);
     ~TApplication() override;
