@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QMetaProperty>
 #include <QDBusObjectPath>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -27,6 +28,27 @@ const QString ObjectPath = u"/org/mpris/MediaPlayer2"_s;
 const QString BusName = u"org.mpris.MediaPlayer2.kavro"_s;
 // The track id of no track, as MPRIS names it.
 const QString NoTrack = u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s;
+
+// Every property an adaptor exports, by name, as the desktop reads them; all
+// but Position, which is read live and, as MPRIS has it, never announced.
+QVariantMap propertiesOf(const QDBusAbstractAdaptor *adaptor)
+{
+    QVariantMap values;
+    const QMetaObject *meta = adaptor->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (qstrcmp(property.name(), "Position") != 0)
+            values.insert(QString::fromLatin1(property.name()), property.read(adaptor));
+    }
+    return values;
+}
+
+// The D-Bus interface an adaptor stands for.
+QString interfaceOf(const QDBusAbstractAdaptor *adaptor)
+{
+    const QMetaObject *meta = adaptor->metaObject();
+    return QString::fromLatin1(meta->classInfo(meta->indexOfClassInfo("D-Bus Interface")).value());
+}
 
 } // namespace
 
@@ -65,30 +87,19 @@ void DesktopMediaControls::registerOnBus()
         std::fputs("The desktop's media controls are off: there is no session bus\n", stderr);
         return;
     }
-    m_busObject = new QObject(this);
-    new MprisRootAdaptor(m_busObject, this);
-    new MprisPlayerAdaptor(m_busObject, this);
-    if (!bus.registerObject(ObjectPath, m_busObject, QDBusConnection::ExportAdaptors)) {
+    auto *busObject = new QObject(this);
+    const QDBusAbstractAdaptor *adaptors[] = {new MprisRootAdaptor(busObject, this),
+                                              new MprisPlayerAdaptor(busObject, this)};
+    if (!bus.registerObject(ObjectPath, busObject, QDBusConnection::ExportAdaptors)) {
         std::fputs("The desktop's media controls are off: their object could not be registered\n", stderr);
         return;
     }
     // A second instance takes a name of its own.
     const QString ownName = BusName + u".instance"_s + QString::number(QCoreApplication::applicationPid());
-    for (const QString &name : {BusName, ownName}) {
-        if (bus.registerService(name)) {
-            m_busName = name;
-            break;
-        }
-    }
-    if (m_busName.isEmpty())
+    if (!bus.registerService(BusName) && !bus.registerService(ownName))
         std::fputs("The desktop's media controls are off: no bus name could be owned\n", stderr);
-    m_toldRoot = m_busObject->findChild<MprisRootAdaptor *>()->properties();
-    m_toldPlayer = m_busObject->findChild<MprisPlayerAdaptor *>()->properties();
-}
-
-MediaDevice *DesktopMediaControls::device() const
-{
-    return m_device;
+    for (const QDBusAbstractAdaptor *adaptor : adaptors)
+        m_told.append({adaptor, propertiesOf(adaptor)});
 }
 
 void DesktopMediaControls::deviceChanged()
@@ -107,24 +118,20 @@ void DesktopMediaControls::refresh()
     m_inhibitor.setWant(!playing                ? SleepInhibitor::Nothing
                         : m_device->hasVideo() ? SleepInhibitor::NoSuspendNoIdle
                                                : SleepInhibitor::NoSuspend);
-    if (!m_busObject)
-        return;
-    const auto announce = [this](const QString &interface, QVariantMap now, QVariantMap &told) {
+    for (Told &told : m_told) {
+        QVariantMap now = propertiesOf(told.adaptor);
         QVariantMap changed;
         for (auto it = now.cbegin(); it != now.cend(); ++it)
-            if (told.value(it.key()) != it.value())
+            if (told.values.value(it.key()) != it.value())
                 changed.insert(it.key(), it.value());
-        told = std::move(now);
+        told.values = std::move(now);
         if (changed.isEmpty())
-            return;
+            continue;
         QDBusMessage signal = QDBusMessage::createSignal(ObjectPath, u"org.freedesktop.DBus.Properties"_s,
                                                          u"PropertiesChanged"_s);
-        signal << interface << changed << QStringList();
+        signal << interfaceOf(told.adaptor) << changed << QStringList();
         QDBusConnection::sessionBus().send(signal);
-    };
-    announce(u"org.mpris.MediaPlayer2"_s, m_busObject->findChild<MprisRootAdaptor *>()->properties(), m_toldRoot);
-    announce(u"org.mpris.MediaPlayer2.Player"_s, m_busObject->findChild<MprisPlayerAdaptor *>()->properties(),
-             m_toldPlayer);
+    }
 }
 
 QString DesktopMediaControls::playbackStatus() const

@@ -3,6 +3,7 @@
 
 #include "platform/desktop/sleepinhibitor.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -10,6 +11,7 @@
 #include <functional>
 
 class MediaDevice;
+class QDBusAbstractAdaptor;
 class TForm;
 class TMediaPlayer;
 
@@ -36,11 +38,7 @@ public:
     DesktopMediaControls(TForm *window, std::function<TMediaPlayer *()> player, Commands commands);
     ~DesktopMediaControls() override;
 
-    // The bus name owned, "" while none is (no session bus, or not started).
-    QString busName() const { return m_busName; }
-
     // --- what the MPRIS adaptors read and do ------------------------------------
-    MediaDevice *device() const;
     QString playbackStatus() const;
     QVariantMap metadata() const;
     qint64 positionUs() const;
@@ -79,13 +77,16 @@ private:
     std::function<TMediaPlayer *()> m_player;
     Commands m_commands;
     QPointer<MediaDevice> m_device;
-    QObject *m_busObject = nullptr;
-    QString m_busName;
     // Goes up with every medium opened: the track id changes with it.
     quint64 m_track = 0;
     bool m_wasOpen = false;
-    // What PropertiesChanged last told, per interface.
-    QVariantMap m_toldRoot;
-    QVariantMap m_toldPlayer;
+    // Each adaptor on the bus, with what PropertiesChanged last told of it;
+    // empty while nothing is on the bus.
+    struct Told
+    {
+        const QDBusAbstractAdaptor *adaptor;
+        QVariantMap values;
+    };
+    QList<Told> m_told;
     SleepInhibitor m_inhibitor;
 };

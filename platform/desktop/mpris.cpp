@@ -23,19 +23,6 @@ QString MprisRootAdaptor::DesktopEntry() const
     return QGuiApplication::desktopFileName();
 }
 
-QVariantMap MprisRootAdaptor::properties() const
-{
-    return {{u"CanQuit"_s, CanQuit()},
-            {u"CanRaise"_s, CanRaise()},
-            {u"CanSetFullscreen"_s, CanSetFullscreen()},
-            {u"Fullscreen"_s, Fullscreen()},
-            {u"HasTrackList"_s, HasTrackList()},
-            {u"Identity"_s, Identity()},
-            {u"DesktopEntry"_s, DesktopEntry()},
-            {u"SupportedUriSchemes"_s, SupportedUriSchemes()},
-            {u"SupportedMimeTypes"_s, SupportedMimeTypes()}};
-}
-
 void MprisRootAdaptor::Raise()
 {
     m_controls->raise();
@@ -60,22 +47,6 @@ qlonglong MprisPlayerAdaptor::Position() const { return m_controls->positionUs()
 bool MprisPlayerAdaptor::CanPlay() const { return m_controls->canOperate(); }
 bool MprisPlayerAdaptor::CanPause() const { return m_controls->canOperate(); }
 bool MprisPlayerAdaptor::CanSeek() const { return m_controls->canOperate(); }
-
-QVariantMap MprisPlayerAdaptor::properties() const
-{
-    return {{u"PlaybackStatus"_s, PlaybackStatus()},
-            {u"Rate"_s, Rate()},
-            {u"MinimumRate"_s, Rate()},
-            {u"MaximumRate"_s, Rate()},
-            {u"Metadata"_s, Metadata()},
-            {u"Volume"_s, Volume()},
-            {u"CanGoNext"_s, CanGoNext()},
-            {u"CanGoPrevious"_s, CanGoPrevious()},
-            {u"CanPlay"_s, CanPlay()},
-            {u"CanPause"_s, CanPause()},
-            {u"CanSeek"_s, CanSeek()},
-            {u"CanControl"_s, CanControl()}};
-}
 
 void MprisPlayerAdaptor::Pause() { m_controls->pause(); }
 void MprisPlayerAdaptor::PlayPause() { m_controls->playPause(); }

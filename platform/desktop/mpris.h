@@ -36,9 +36,6 @@ public:
     QStringList SupportedUriSchemes() const { return {}; }
     QStringList SupportedMimeTypes() const { return {}; }
 
-    // Every property by name, for PropertiesChanged.
-    QVariantMap properties() const;
-
 public Q_SLOTS:
     void Raise();
     void Quit();
@@ -81,9 +78,6 @@ public:
     bool CanPause() const;
     bool CanSeek() const;
     bool CanControl() const { return true; }
-
-    // Every property by name but Position (read live, never announced).
-    QVariantMap properties() const;
 
 public Q_SLOTS:
     void Next() {}

@@ -80,19 +80,27 @@ void SleepInhibitor::requestFromPortal()
     }
     QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath, PortalInhibit, u"Inhibit"_s);
     call << QString() << portalFlags(m_want) << QVariantMap{{u"reason"_s, Reason}};
+    ask(bus, call, &SleepInhibitor::portalAnswered);
+}
+
+void SleepInhibitor::ask(QDBusConnection &bus, const QDBusMessage &call,
+                         void (SleepInhibitor::*answered)(const QDBusPendingCall &, Want))
+{
+    // Held from now on as far as settle() goes; the answer says for sure.
     const Want asked = m_want;
     m_held = asked;
     m_pending = true;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, asked](QDBusPendingCallWatcher *w) { portalAnswered(w, asked); });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked, answered](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        m_pending = false;
+        (this->*answered)(*w, asked);
+    });
 }
 
-void SleepInhibitor::portalAnswered(QDBusPendingCallWatcher *call, Want asked)
+void SleepInhibitor::portalAnswered(const QDBusPendingCall &call, Want asked)
 {
-    call->deleteLater();
-    m_pending = false;
-    const QDBusPendingReply<QDBusObjectPath> reply = *call;
+    const QDBusPendingReply<QDBusObjectPath> reply = call;
     if (reply.isError()) {
         m_held = Nothing;
         // No portal (or one without Inhibit): logind from now on. A portal
@@ -119,20 +127,13 @@ void SleepInhibitor::requestFromLogind()
     QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.login1"_s, u"/org/freedesktop/login1"_s,
                                                        u"org.freedesktop.login1.Manager"_s, u"Inhibit"_s);
     call << (m_want == NoSuspendNoIdle ? u"sleep:idle"_s : u"sleep"_s) << u"Kavro"_s << Reason << u"block"_s;
-    const Want asked = m_want;
-    m_held = asked;
-    m_pending = true;
     m_route = Route::Logind;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, asked](QDBusPendingCallWatcher *w) { logindAnswered(w, asked); });
+    ask(bus, call, &SleepInhibitor::logindAnswered);
 }
 
-void SleepInhibitor::logindAnswered(QDBusPendingCallWatcher *call, Want asked)
+void SleepInhibitor::logindAnswered(const QDBusPendingCall &call, Want asked)
 {
-    call->deleteLater();
-    m_pending = false;
-    const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *call;
+    const QDBusPendingReply<QDBusUnixFileDescriptor> reply = call;
     if (reply.isError()) {
         m_held = Nothing;
         m_route = Route::None; // nobody to ask: nothing happens from now on

@@ -5,7 +5,9 @@
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 
-class QDBusPendingCallWatcher;
+class QDBusConnection;
+class QDBusMessage;
+class QDBusPendingCall;
 
 // Through the XDG desktop portal's Inhibit on the session bus where there is
 // one, else through logind's Inhibit on the system bus; where neither answers,
@@ -23,7 +25,6 @@ public:
     // (the screen stays on). A change replaces the inhibition held.
     enum Want { Nothing, NoSuspend, NoSuspendNoIdle };
     void setWant(Want want);
-    Want want() const { return m_want; }
 
     // Gives up any inhibition held and waits (at most a moment) until the
     // service has it: the program is about to end.
@@ -37,8 +38,11 @@ private:
     void requestFromPortal();
     void requestFromLogind();
     void releaseHeld(bool wait);
-    void portalAnswered(QDBusPendingCallWatcher *call, Want asked);
-    void logindAnswered(QDBusPendingCallWatcher *call, Want asked);
+    // Sends `call` for what is wanted now; `answered` gets its reply.
+    void ask(QDBusConnection &bus, const QDBusMessage &call,
+             void (SleepInhibitor::*answered)(const QDBusPendingCall &, Want));
+    void portalAnswered(const QDBusPendingCall &call, Want asked);
+    void logindAnswered(const QDBusPendingCall &call, Want asked);
 
     Want m_want = Nothing;
     // What is held (or asked for and not yet answered) and through which route.

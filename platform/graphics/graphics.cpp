@@ -31,6 +31,15 @@ std::vector<Format> &formats()
     return table;
 }
 
+// The registered format whose signature the bytes begin with, if any.
+const Format *formatOf(QByteArrayView bytes)
+{
+    for (const Format &f : formats())
+        if (bytes.startsWith(f.signature))
+            return &f;
+    return nullptr;
+}
+
 // Pictures read from the resources, keyed by their pixel data (shared by all
 // copies), with the name they came from and, once looked for, the same picture
 // at twice the size.
@@ -102,11 +111,8 @@ QImage readResource(const QString &name)
                 a.images.erase(found);
             }
         }
-        if (!image.isNull()) {
-            for (const Format &f : formats())
-                if (bytes.startsWith(f.signature))
-                    return image;
-        }
+        if (!image.isNull() && formatOf(bytes))
+            return image;
     }
     try {
         return TPicture::decode(bytes, name);
@@ -129,9 +135,8 @@ void TPicture::RegisterPngAndJpeg()
 
 QImage TPicture::decode(QByteArrayView bytes, const QString &name)
 {
-    for (const Format &f : formats())
-        if (bytes.startsWith(f.signature))
-            return f.reader(bytes);
+    if (const Format *f = formatOf(bytes))
+        return f->reader(bytes);
     throw EInvalidGraphic(name.isEmpty() ? u"Unknown picture format"_s
                                          : u"Unknown picture format in %1"_s.arg(name));
 }

@@ -228,6 +228,23 @@ public:
         return {};
     }
 
+    // Waits for the error box, checks the text the program logged for it (when
+    // `expected` is given), and closes it with Return.
+    bool dismissErrorBox(const QString &expected = {})
+    {
+        if (!waitFor([&] { return !errorBox().isEmpty(); }, 15000)) {
+            qWarning("no error box; the program said: %s", qPrintable(errors()));
+            return false;
+        }
+        if (!expected.isEmpty() && !waitFor([&] { return errors().contains(expected); }, 3000)) {
+            qWarning("error box without \"%s\"; the program said: %s", qPrintable(expected), qPrintable(errors()));
+            return false;
+        }
+        run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, errorBox()});
+        run(u"xdotool"_s, {u"key"_s, u"Return"_s});
+        return waitFor([&] { return errorBox().isEmpty(); }, 5000);
+    }
+
     // The open command from its shortcut: Ins, type the path, Return, and wait
     // until the dialog has gone.
     bool openFile(const QString &path)

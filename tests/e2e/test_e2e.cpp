@@ -114,24 +114,6 @@ class TestE2E : public QObject
         QThread::msleep(150);
     }
 
-    // Waits for the error box, checks the text the program logged for it,
-    // and closes it with Return.
-    static bool dismissErrorBox(xt::Player &player, const QString &expected = {})
-    {
-        if (!xt::waitFor([&] { return !player.errorBox().isEmpty(); }, 15000)) {
-            qWarning("no error box; the program said: %s", qPrintable(player.errors()));
-            return false;
-        }
-        if (!expected.isEmpty() && !xt::waitFor([&] { return player.errors().contains(expected); }, 3000)) {
-            qWarning("error box without \"%s\"; the program said: %s", qPrintable(expected), qPrintable(player.errors()));
-            return false;
-        }
-        const QString box = player.errorBox();
-        xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, box});
-        xt::run(u"xdotool"_s, {u"key"_s, u"Return"_s});
-        return xt::waitFor([&] { return player.errorBox().isEmpty(); }, 5000);
-    }
-
     // Whether the player answers a key at once: F1 brings the about window
     // within half a second (then it is closed again). A player frozen by a
     // command or a fault answers late or not at all. `what` names the moment.
@@ -544,18 +526,18 @@ private Q_SLOTS:
     {
         xt::Player player;
         QVERIFY(player.openFile(m_bad));
-        QVERIFY(dismissErrorBox(player));
+        QVERIFY(player.dismissErrorBox());
         for (const QString &key : {u"ctrl+p"_s, u"ctrl+h"_s, u"ctrl+s"_s}) {
             player.activate();
             player.keys(key);
-            QVERIFY2(dismissErrorBox(player, u"No MCI device open."_s), qPrintable(key));
+            QVERIFY2(player.dismissErrorBox(u"No MCI device open."_s), qPrintable(key));
         }
         QCOMPARE(xt::gaugeBar(player.shot()), 0);
         player.activate();
         xt::mouseMoveTo(player.at(kPlay.inside.x(), kPlay.inside.y()));
         xt::waitFor([&] { return showsLook(player.shot(), kPlay, "hover"); }, 3000);
         xt::run(u"xdotool"_s, {u"click"_s, u"1"_s});
-        QVERIFY(dismissErrorBox(player, u"No MCI device open."_s));
+        QVERIFY(player.dismissErrorBox(u"No MCI device open."_s));
         QVERIFY(xt::waitFor([&] { return showsLook(player.shot(), kPlay, "pressed"); }, 3000));
         xt::mouseMoveTo(player.at(400, 150));
         xt::mouseMoveTo(player.at(300, 45));
@@ -955,7 +937,7 @@ private Q_SLOTS:
         qInfo("error box %lld ms after the dialog closed", sinceOpen.elapsed());
         if (refusedAtOnce)
             QVERIFY2(sinceOpen.elapsed() <= 500, qPrintable(u"error box after %1 ms"_s.arg(sinceOpen.elapsed())));
-        QVERIFY(dismissErrorBox(player, says));
+        QVERIFY(player.dismissErrorBox(says));
         // A clear text: a sentence of its own, not an error number, naming the file.
         const QString logged = player.errors().section(u"kavro: "_s, -1).trimmed();
         QVERIFY2(logged.size() > 10 && !logged.contains(u"Unknown error code"_s), qPrintable(logged));
@@ -1080,7 +1062,7 @@ private Q_SLOTS:
         QVERIFY(xt::waitFor([&] { return !player.errorBox().isEmpty(); }, 5000));
         const qint64 toMessage = sinceLoss.elapsed();
         QVERIFY2(toMessage <= 500, qPrintable(u"error box %1 ms after the loss"_s.arg(toMessage)));
-        QVERIFY(dismissErrorBox(player, u"The sound output was lost"_s));
+        QVERIFY(player.dismissErrorBox(u"The sound output was lost"_s));
         // Stopped where the sound stopped (20 s over the bar: 23 px a second).
         const QImage stopped = player.shot();
         const int held = xt::gaugeBar(stopped);
@@ -1097,7 +1079,7 @@ private Q_SLOTS:
         QVERIFY(xt::waitFor([&] { return !player.errorBox().isEmpty(); }, 5000));
         const qint64 noOutputMs = sincePlay.elapsed();
         QVERIFY2(noOutputMs <= 500, qPrintable(u"error box %1 ms after play"_s.arg(noOutputMs)));
-        QVERIFY(dismissErrorBox(player, u"No sound output is available"_s));
+        QVERIFY(player.dismissErrorBox(u"No sound output is available"_s));
         QVERIFY(qAbs(xt::gaugeBar(player.shot()) - held) <= 1);
         QVERIFY(answersAtOnce(player, "after play without a server"));
 

@@ -118,18 +118,6 @@ bool onBus(const QString &name = kDest)
     }, 10000);
 }
 
-bool dismissErrorBox(xt::Player &player, const QString &expected)
-{
-    if (!xt::waitFor([&] { return !player.errorBox().isEmpty(); }, 5000)
-        || !xt::waitFor([&] { return player.errors().contains(expected); }, 3000)) {
-        qWarning("no error box with \"%s\"; the program said: %s", qPrintable(expected), qPrintable(player.errors()));
-        return false;
-    }
-    xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, player.errorBox()});
-    xt::run(u"xdotool"_s, {u"key"_s, u"Return"_s});
-    return xt::waitFor([&] { return player.errorBox().isEmpty(); }, 5000);
-}
-
 } // namespace
 
 class TestMpris : public QObject
@@ -315,14 +303,14 @@ private Q_SLOTS:
         xt::Player player;
         QVERIFY(onBus());
         QVERIFY(player.openFile(m_bad));
-        QVERIFY(dismissErrorBox(player, u"not a media file"_s));
+        QVERIFY(player.dismissErrorBox(u"not a media file"_s));
         QCOMPARE(busProperty(kPlayer, u"CanPlay"_s), u"(<false>,)"_s);
         const Ran declined = playerctl({u"play"_s});
         QVERIFY2(declined.ms < 1000, qPrintable(QString::number(declined.ms)));
         const Ran played = call(kPlayer + u".Play"_s);
         QCOMPARE(played.code, 0);
         QVERIFY2(played.ms < 500, qPrintable(QString::number(played.ms)));
-        QVERIFY(dismissErrorBox(player, u"No MCI device open."_s));
+        QVERIFY(player.dismissErrorBox(u"No MCI device open."_s));
         QCOMPARE(player.process().state(), QProcess::Running);
     }
 
@@ -380,7 +368,7 @@ private Q_SLOTS:
         // An open that fails closes the device, and with it the request.
         QVERIFY(player.openFile(m_bad));
         QVERIFY(portal.saw(u"close "_s, 3));
-        QVERIFY(dismissErrorBox(player, u"not a media file"_s));
+        QVERIFY(player.dismissErrorBox(u"not a media file"_s));
         QVERIFY(player.openFile(m_tone));
         press(u"ctrl+p"_s);
         QVERIFY(portal.saw(u"inhibit 4 "_s, 3));

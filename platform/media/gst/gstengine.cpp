@@ -392,7 +392,7 @@ bool GstEngine::seekTo(int ms)
         m_heldMs = ms;
         return true;
     }
-    const Mode before = m_mode == Playing ? Playing : m_mode == Paused ? Paused : Stopped;
+    const Mode before = m_mode;
     m_mode = Seeking;
     const bool done = seekPipeline(ms);
     if (!m_pipeline)
@@ -524,12 +524,8 @@ bool GstEngine::seekPipeline(int ms, bool orFromStart)
 
 bool GstEngine::seekPipelineToStart()
 {
-    if (!m_pipeline) {
-        // Let go of after a failure: the next play starts there.
-        m_heldMs = 0;
-        m_atEnd = false;
-        return true;
-    }
+    if (!m_pipeline)
+        return seekTo(0); // let go of after a failure: the next play starts there
     if (m_mode == Playing && !pausePipeline())
         return false;
     m_mode = Seeking;
