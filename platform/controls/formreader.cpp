@@ -274,6 +274,18 @@ private:
     int m_line = 1;
 };
 
+// Where a property's value was read, put into words only when an error names
+// it: formatting it for every property would cost more than reading them.
+struct Where
+{
+    const QString &file;
+    int line;
+    const QString &object;
+    const QString &property;
+
+    QString text() const { return u"%1, line %2: Error reading %3.%4"_s.arg(file).arg(line).arg(object, property); }
+};
+
 struct Fixup
 {
     QObject *target;
@@ -356,28 +368,29 @@ private:
 
     void applyProperty(TComponent *c, const FormObject &obj, const FormProperty &p)
     {
-        const QString where = u"%1, line %2: Error reading %3.%4"_s.arg(m_file).arg(p.line).arg(obj.name, p.name);
-        if (p.name.startsWith(u"On"_s) && !p.name.contains(u'.')) {
+        const Where where{m_file, p.line, obj.name, p.name};
+        const bool dotted = p.name.contains(u'.');
+        if (!dotted && p.name.startsWith(u"On"_s)) {
             bindEvent(c, p, where);
             return;
         }
         // Dotted names reach into sub-objects (Font.Name).
         QObject *target = c;
-        const QStringList path = p.name.split(u'.');
+        const QStringList path = dotted ? p.name.split(u'.') : QStringList{p.name};
         for (qsizetype i = 0; i + 1 < path.size(); ++i) {
             const QMetaProperty sub = findProperty(target, path[i], where);
             target = sub.read(target).value<QObject *>();
             if (!target)
-                throw EReadError(u"%1: %2 has no properties"_s.arg(where, path[i]));
+                throw EReadError(u"%1: %2 has no properties"_s.arg(where.text(), path[i]));
         }
         const QMetaProperty prop = findProperty(target, path.last(), where);
         if (!prop.isWritable())
-            throw EReadError(u"%1: Property %2 cannot be set"_s.arg(where, path.last()));
+            throw EReadError(u"%1: Property %2 cannot be set"_s.arg(where.text(), path.last()));
         const QMetaType type = prop.metaType();
         if (type.flags() & QMetaType::PointerToQObject) {
             if (p.value.kind != FormValue::Ident)
-                throw EReadError(u"%1: A component name expected"_s.arg(where));
-            m_fixups.push_back({target, prop, p.value.text, where});
+                throw EReadError(u"%1: A component name expected"_s.arg(where.text()));
+            m_fixups.push_back({target, prop, p.value.text, where.text()});
             return;
         }
         const QVariant v = convert(prop, p.value, where);
@@ -386,24 +399,24 @@ private:
             written = prop.write(target, v);
         } catch (const Exception &e) {
             // A setter that refuses the value says why.
-            throw EReadError(u"%1: %2"_s.arg(where, e.message()));
+            throw EReadError(u"%1: %2"_s.arg(where.text(), e.message()));
         }
         if (!written)
-            throw EReadError(u"%1: Invalid property value"_s.arg(where));
+            throw EReadError(u"%1: Invalid property value"_s.arg(where.text()));
     }
 
-    static QMetaProperty findProperty(QObject *target, const QString &name, const QString &where)
+    static QMetaProperty findProperty(QObject *target, const QString &name, const Where &where)
     {
         const int index = target->metaObject()->indexOfProperty(name.toLatin1().constData());
         if (index < 0)
-            throw EReadError(u"%1: Property %2 does not exist"_s.arg(where, name));
+            throw EReadError(u"%1: Property %2 does not exist"_s.arg(where.text(), name));
         return target->metaObject()->property(index);
     }
 
-    QVariant convert(const QMetaProperty &prop, const FormValue &v, const QString &where)
+    QVariant convert(const QMetaProperty &prop, const FormValue &v, const Where &where)
     {
         auto bad = [&](const QString &expected) -> EReadError {
-            return EReadError(u"%1: %2 expected"_s.arg(where, expected));
+            return EReadError(u"%1: %2 expected"_s.arg(where.text(), expected));
         };
         if (prop.isEnumType()) {
             const QMetaEnum e = prop.enumerator();
@@ -415,7 +428,7 @@ private:
                     bool ok = false;
                     flags |= e.keyToValue(item.text.toLatin1().constData(), &ok);
                     if (!ok)
-                        throw EReadError(u"%1: Invalid set element %2"_s.arg(where, item.text));
+                        throw EReadError(u"%1: Invalid set element %2"_s.arg(where.text(), item.text));
                 }
                 return flags;
             }
@@ -424,7 +437,7 @@ private:
             bool ok = false;
             const int value = e.keyToValue(v.text.toLatin1().constData(), &ok);
             if (!ok)
-                throw EReadError(u"%1: Invalid property value %2"_s.arg(where, v.text));
+                throw EReadError(u"%1: Invalid property value %2"_s.arg(where.text(), v.text));
             return value;
         }
         switch (prop.metaType().id()) {
@@ -459,7 +472,7 @@ private:
             if (v.kind == FormValue::Ident) {
                 if (const auto c = colorFromIdent(v.text))
                     return *c;
-                throw EReadError(u"%1: Unknown colour %2"_s.arg(where, v.text));
+                throw EReadError(u"%1: Unknown colour %2"_s.arg(where.text(), v.text));
             }
             if (v.kind == FormValue::Integer && v.integer >= 0 && v.integer <= 0xFFFFFF)
                 // Colour numbers are stored blue, green, red from the high byte down.
@@ -471,27 +484,27 @@ private:
             try {
                 return TPicture::fromResource(v.text);
             } catch (const Exception &e) {
-                throw EReadError(u"%1: %2"_s.arg(where, e.message()));
+                throw EReadError(u"%1: %2"_s.arg(where.text(), e.message()));
             }
         default:
-            throw EReadError(u"%1: Properties of type %2 cannot be read"_s.arg(where, QString::fromLatin1(prop.typeName())));
+            throw EReadError(u"%1: Properties of type %2 cannot be read"_s.arg(where.text(), QString::fromLatin1(prop.typeName())));
         }
     }
 
-    void bindEvent(TComponent *c, const FormProperty &p, const QString &where)
+    void bindEvent(TComponent *c, const FormProperty &p, const Where &where)
     {
         const QByteArray event = p.name.toLatin1();
         const QByteArray signature = c->eventSignature(event);
         if (signature.isEmpty())
-            throw EReadError(u"%1: Property %2 does not exist"_s.arg(where, p.name));
+            throw EReadError(u"%1: Property %2 does not exist"_s.arg(where.text(), p.name));
         if (p.value.kind != FormValue::Ident)
-            throw EReadError(u"%1: A handler name expected"_s.arg(where));
+            throw EReadError(u"%1: A handler name expected"_s.arg(where.text()));
         const QByteArray method = QMetaObject::normalizedSignature(QByteArray(p.value.text.toLatin1() + signature).constData());
         const QMetaObject *mo = m_form->metaObject();
         const int index = mo->indexOfMethod(method.constData());
         if (index < 0)
             throw EReadError(u"%1: Handler %2 not found in %3 (it must be %4)"_s.arg(
-                where, p.value.text, QString::fromLatin1(mo->className()), QString::fromLatin1(method)));
+                where.text(), p.value.text, QString::fromLatin1(mo->className()), QString::fromLatin1(method)));
         c->bindEvent(event, m_form, index);
     }
 
