@@ -6,6 +6,7 @@
 #include "platform/controls/menus.h"
 #include "platform/controls/stdctrls.h"
 #include "platform/core/guard.h"
+#include "platform/core/warmup.h"
 #include "platform/graphics/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/media/mplayer.h"
@@ -13,8 +14,6 @@
 
 #include <QFileInfo>
 #include <fontconfig/fontconfig.h>
-#include <future>
-#include <mutex>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -49,38 +48,28 @@ void onTerminationSignal(int)
 }
 } // namespace
 
-namespace {
-// Fonts are made ready on the other core while the main thread starts Qt and
-// builds the windows: reading the font configuration and resolving the faces
-// the forms use take several milliseconds that the first text painted (the
-// gauge's "0%") would otherwise wait for. The font configuration needs no Qt;
-// the font database waits until the application object exists.
-std::thread fontWarmUp;
-std::promise<void> applicationReady;
-} // namespace
-
 void TApplication::prepare()
 {
     // No Qt::AA_ShareOpenGLContexts here: the context it makes in QApplication's
     // constructor loads the GL driver before the first paint. The web layer
     // makes that context itself when it loads its engine, after the paint.
-    if (!fontWarmUp.joinable())
-        // The other core meanwhile decodes the stored pictures and readies the
-        // fonts, while this thread builds the application object.
-        fontWarmUp = std::thread([ready = applicationReady.get_future()]() mutable {
-            TPicture::DecodeAhead();
-            FcInit();
-            ready.wait();
-            TFont::warmUp();
-        });
+    //
+    // The other core meanwhile decodes the stored pictures and reads the font
+    // configuration, while this thread builds the application object: the
+    // first text painted (the gauge's "0%") would otherwise wait for the
+    // configuration's several milliseconds. It needs no Qt.
+    WarmUp::start();
+    WarmUp::post([] {
+        TPicture::DecodeAhead();
+        FcInit();
+    });
 }
 
 TApplication::TApplication(int &argc, char **argv) : m_qapp(argc, argv)
 {
     Application = this;
-    static std::once_flag told;
-    if (fontWarmUp.joinable())
-        std::call_once(told, [] { applicationReady.set_value(); });
+    // The font database needs the application object.
+    WarmUp::post(&TFont::warmUp);
     // The program ends when its main window closes, not when the last one does.
     m_qapp.setQuitOnLastWindowClosed(false);
     m_qapp.installEventFilter(this);
@@ -108,8 +97,7 @@ TApplication::TApplication(int &argc, char **argv) : m_qapp(argc, argv)
 
 TApplication::~TApplication()
 {
-    if (fontWarmUp.joinable())
-        fontWarmUp.join();
+    WarmUp::join();
     TPicture::ForgetDecodedAhead();
     destroyForms();
     HandlerGuard::setErrorHandler({});
@@ -227,6 +215,8 @@ void TApplication::mainFormPaintedOnce()
     if (m_painted)
         return;
     m_painted = true;
+    // What was to be ready for the first paint has been handed over by now.
+    WarmUp::close();
 #ifdef KAVRO_BENCH_MARKS
     // The start-up benchmark's mark, on the monotonic clock it also reads.
     timespec now{};

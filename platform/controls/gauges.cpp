@@ -2,10 +2,13 @@
 #include "platform/controls/gauges.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/warmup.h"
 #include "platform/graphics/graphics.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPainter>
 #include <climits>
 #include <cmath>
@@ -68,28 +71,41 @@ void TGauge::repaint()
     }
 }
 
+TGauge::Look TGauge::lookAt(qreal scale) const
+{
+    const TFont *font = Font();
+    return {Width(), Height(), scale, m_border, m_fore, m_back, m_showText, PercentDone(),
+            font->Name(), font->Height(), font->Style()};
+}
+
 QImage TGauge::render(qreal scale) const
 {
-    const int w = Width(), h = Height();
-    QImage image(qMax(qRound(w * scale), 1), qMax(qRound(h * scale), 1), QImage::Format_RGB32);
-    image.setDevicePixelRatio(scale);
+    return draw(lookAt(scale));
+}
+
+QImage TGauge::draw(const Look &look)
+{
+    const int w = look.width, h = look.height;
+    QImage image(qMax(qRound(w * look.scale), 1), qMax(qRound(h * look.scale), 1), QImage::Format_RGB32);
+    image.setDevicePixelRatio(look.scale);
     // The single border is a black window pixel around the inside, made by
     // filling, so it stays one window pixel wide at every scale.
-    image.fill(m_border == bsSingle ? QColor(Qt::black) : m_back);
+    image.fill(look.border == bsSingle ? QColor(Qt::black) : look.back);
     if (w <= 0 || h <= 0)
         return image;
     QPainter p(&image);
-    const QRect inner = m_border == bsSingle ? QRect(1, 1, w - 2, h - 2) : QRect(0, 0, w, h);
-    if (m_border == bsSingle)
-        p.fillRect(inner, m_back);
-    const int n = PercentDone();
+    const QRect inner = look.border == bsSingle ? QRect(1, 1, w - 2, h - 2) : QRect(0, 0, w, h);
+    if (look.border == bsSingle)
+        p.fillRect(inner, look.back);
+    const int n = look.percent;
     // The bar reaches to x = (W - 1) * N / 100, that column itself not filled.
     const int right = (w - 1) * n / 100;
     if (right > inner.left())
-        p.fillRect(QRect(inner.left(), inner.top(), right - inner.left(), inner.height()) & inner, m_fore);
-    if (m_showText) {
+        p.fillRect(QRect(inner.left(), inner.top(), right - inner.left(), inner.height()) & inner, look.fore);
+    if (look.showText) {
         const QString text = u"%1%"_s.arg(n);
-        QFont font = Font()->qfont();
+        // Made here, on the thread that draws: a font's engines are that thread's.
+        QFont font = TFont::make(look.fontName, look.fontHeight, look.fontStyle);
         // Whole pixels only: the text is drawn by inverting what lies under it.
         font.setStyleStrategy(QFont::NoAntialias);
         const QFontMetrics fm(font);
@@ -106,7 +122,27 @@ QImage TGauge::render(qreal scale) const
     return image;
 }
 
+void TGauge::Loaded()
+{
+    TGraphicControl::Loaded();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    m_aheadLook = lookAt(screen ? screen->devicePixelRatio() : 1.0);
+    m_ahead = WarmUp::ahead([look = m_aheadLook] { return draw(look); });
+}
+
 void TGauge::Paint(QPainter &painter)
 {
-    painter.drawImage(QPoint(0, 0), render(paintScale(painter)));
+    const Look look = lookAt(paintScale(painter));
+    QImage image;
+    if (m_ahead.valid()) {
+        // Drawn ahead and still right: taken, waiting a moment at most for it.
+        if (look == m_aheadLook && m_ahead.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready) {
+            try {
+                image = m_ahead.get();
+            } catch (...) {
+            }
+        }
+        m_ahead = {};
+    }
+    painter.drawImage(QPoint(0, 0), image.isNull() ? draw(look) : image);
 }

@@ -1,7 +1,7 @@
 // TFont: Windows face names mapped to installed faces, heights, styles and the warm-up.
 #include "platform/graphics/fonts.h"
 
-#include <QFontMetrics>
+#include <QFontDatabase>
 
 using namespace Qt::StringLiterals;
 
@@ -65,29 +65,31 @@ QString TFont::substitute(const QString &faceName)
 
 void TFont::warmUp()
 {
-    // The bold "System" face and the regular one of the other names; the
-    // engines themselves are per thread, the database and the matches are not.
-    for (const QString &face : {u"System"_s, u"MS Sans Serif"_s}) {
-        TFont font;
-        font.setName(face);
-        QFontMetrics(font.qfont()).horizontalAdvance(u"0%"_s);
-    }
+    // Reading the installed faces into Qt's font database is shared by every
+    // thread; the engines made from them are each thread's own, so making
+    // them here would only be thrown away.
+    QFontDatabase::families();
 }
 
 QFont TFont::qfont() const
 {
-    QFont f(substitute(m_name));
+    return make(m_name, m_height, m_style);
+}
+
+QFont TFont::make(const QString &name, int height, const QStringList &style)
+{
+    QFont f(substitute(name));
     // Negative heights are character heights (the em), positive ones cell heights.
-    if (m_height < 0) {
-        f.setPixelSize(-m_height);
-    } else if (m_height > 0) {
-        f.setPixelSize(qMax(1, m_height * 13 / 16));
+    if (height < 0) {
+        f.setPixelSize(-height);
+    } else if (height > 0) {
+        f.setPixelSize(qMax(1, height * 13 / 16));
     }
     // The Windows "System" face is a bold one.
-    f.setBold(m_style.contains(u"fsBold"_s) || m_name == u"System"_s);
-    f.setItalic(m_style.contains(u"fsItalic"_s));
-    f.setUnderline(m_style.contains(u"fsUnderline"_s));
-    f.setStrikeOut(m_style.contains(u"fsStrikeOut"_s));
+    f.setBold(style.contains(u"fsBold"_s) || name == u"System"_s);
+    f.setItalic(style.contains(u"fsItalic"_s));
+    f.setUnderline(style.contains(u"fsUnderline"_s));
+    f.setStrikeOut(style.contains(u"fsStrikeOut"_s));
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }

@@ -34,10 +34,13 @@ public:
 
     // The Qt font that stands for this one on this machine.
     QFont qfont() const;
+    // The same for a font of that name, height and style, made on any thread.
+    static QFont make(const QString &name, int height, const QStringList &style);
     // The installed family used for a Windows face name.
     static QString substitute(const QString &faceName);
-    // Reads the font configuration and resolves the faces the forms use, so
-    // that the first text painted finds them ready. Safe on any thread.
+    // Reads the installed faces into the font database, so that the first
+    // text painted finds them ready. Safe on any thread once the application
+    // object exists.
     static void warmUp();
 
 Q_SIGNALS:
