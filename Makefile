@@ -60,7 +60,7 @@ bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build build-bench -j$(JOBS)
 	@failed=; \
-	tests/with-xvfb.sh build-bench/bench/bench_startup 31 || failed="$$failed startup"; \
+	tests/with-xvfb.sh build-bench/bench/bench_startup 61 || failed="$$failed startup"; \
 	QT_QPA_PLATFORM=offscreen build-bench/bench/bench_gauge || failed="$$failed gauge"; \
 	tests/with-xvfb.sh build-bench/bench/bench_playback || failed="$$failed playback"; \
 	tests/with-xvfb.sh build-bench/bench/bench_memory || failed="$$failed memory"; \
