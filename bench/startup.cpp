@@ -55,27 +55,36 @@ int main(int argc, char *argv[])
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KAVRO_APP);
     const QString reference = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(REF_APP);
-    const QStringList sharing{QStringLiteral("--share-gl")};
-    std::vector<double> ours, ref, refSharing;
+    // The player and three references, in turn: the bare window (the goal's
+    // measure), the same drawing "0%" (what any text costs: the fonts), and
+    // the same sharing GL contexts.
+    struct Series
+    {
+        QString program;
+        QStringList args;
+        std::vector<double> ms;
+    } series[] = {{program, {}, {}},
+                  {reference, {}, {}},
+                  {reference, {QStringLiteral("--text")}, {}},
+                  {reference, {QStringLiteral("--share-gl")}, {}}};
     // One warm-up each so that all start from a warm file cache.
-    measure(program);
-    measure(reference);
-    measure(reference, sharing);
-    for (int i = 0; i < runs; ++i) {
-        ours.push_back(measure(program));
-        ref.push_back(measure(reference));
-        refSharing.push_back(measure(reference, sharing));
-    }
-    for (const auto *v : {&ours, &ref, &refSharing}) {
-        if (std::count(v->begin(), v->end(), -1.0)) {
+    for (const Series &s : series)
+        measure(s.program, s.args);
+    for (int i = 0; i < runs; ++i)
+        for (Series &s : series)
+            s.ms.push_back(measure(s.program, s.args));
+    for (const Series &s : series) {
+        if (std::count(s.ms.begin(), s.ms.end(), -1.0)) {
             std::fprintf(stderr, "startup: a run showed no first paint\n");
             return 1;
         }
     }
-    const double a = median(ours), b = median(ref), c = median(refSharing);
+    const double a = median(series[0].ms), b = median(series[1].ms), t = median(series[2].ms),
+                 c = median(series[3].ms);
     constexpr double goal = 1.30;
     std::printf("first paint: kavro %.1f ms; bare window %.1f ms, ratio %.2f (goal <= %.2f); "
+                "bare window drawing text %.1f ms, ratio %.2f; "
                 "bare window sharing GL contexts %.1f ms, ratio %.2f; %d runs each\n",
-                a, b, a / b, goal, c, a / c, runs);
+                a, b, a / b, goal, t, a / t, c, a / c, runs);
     return withinGoal("first paint ratio", a / b, goal) ? 0 : 1;
 }
