@@ -14,6 +14,20 @@ struct Queue
     std::deque<std::function<void()>> jobs;
     bool open = false;
     std::thread thread;
+
+    // A process that ends without the application's orderly end (exit() from
+    // somewhere) still lets the thread finish: a thread left joinable here
+    // would abort the exit.
+    ~Queue()
+    {
+        {
+            std::lock_guard lock(mutex);
+            open = false;
+        }
+        wake.notify_one();
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
 Queue &queue()
