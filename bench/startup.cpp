@@ -1,7 +1,8 @@
 // Start-up benchmark: time from exec to the first paint of the main window, for
-// the player and for two bare Qt references (a frameless window, and the same
-// with shared GL contexts), in turn, median of N runs each. The goal is
-// against the bare window without shared contexts.
+// the player and for three bare Qt references (a frameless window, the same
+// drawing one text, and the same with shared GL contexts), in turn, median of
+// N runs each. The goal is against the bare window without text or shared
+// contexts.
 #include "goal.h"
 
 #include <QCoreApplication>
