@@ -15,19 +15,27 @@ struct Queue
     bool open = false;
     std::thread thread;
 
-    // A process that ends without the application's orderly end (exit() from
-    // somewhere) still lets the thread finish: a thread left joinable here
-    // would abort the exit.
-    ~Queue()
+    // Takes no more jobs; the thread ends once those it has are done.
+    void close()
     {
         {
             std::lock_guard lock(mutex);
             open = false;
         }
         wake.notify_one();
+    }
+
+    void closeAndJoin()
+    {
+        close();
         if (thread.joinable())
             thread.join();
     }
+
+    // A process that ends without the application's orderly end (exit() from
+    // somewhere) still lets the thread finish: a thread left joinable here
+    // would abort the exit.
+    ~Queue() { closeAndJoin(); }
 };
 
 Queue &queue()
@@ -86,20 +94,12 @@ bool post(std::function<void()> job)
 
 void close()
 {
-    Queue &q = queue();
-    {
-        std::lock_guard lock(q.mutex);
-        q.open = false;
-    }
-    q.wake.notify_one();
+    queue().close();
 }
 
 void join()
 {
-    close();
-    Queue &q = queue();
-    if (q.thread.joinable())
-        q.thread.join();
+    queue().closeAndJoin();
 }
 
 } // namespace WarmUp

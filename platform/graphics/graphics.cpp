@@ -25,9 +25,28 @@ struct Format
     TPicture::Reader reader;
 };
 
+// The readers the program carries: the bitmap one, registered from the start,
+// then PNG and JPEG, registered by RegisterPngAndJpeg().
+struct BuiltIn
+{
+    QStringView extension;
+    QByteArrayView signature;
+    QImage (*reader)(QByteArrayView);
+};
+constexpr BuiltIn builtIn[] = {
+    {u"bmp", QByteArrayView("BM", 2), &readBmp},
+    {u"png", QByteArrayView("\x89PNG\r\n\x1a\n", 8), &readPng},
+    {u"jpg", QByteArrayView("\xFF\xD8", 2), &readJpeg},
+};
+
+Format registryEntry(const BuiltIn &b)
+{
+    return {b.extension.toString(), b.signature.toByteArray(), b.reader};
+}
+
 std::vector<Format> &formats()
 {
-    static std::vector<Format> table{{u"bmp"_s, QByteArrayLiteral("BM"), &readBmp}};
+    static std::vector<Format> table{registryEntry(builtIn[0])};
     return table;
 }
 
@@ -83,15 +102,13 @@ QByteArray resourceBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The worker's own table of readers: the registry belongs to the UI thread.
+// Read with the carried readers, not the registry: the registry belongs to
+// the UI thread.
 QImage decodeAheadOf(QByteArrayView bytes)
 {
-    if (bytes.startsWith(QByteArrayView("BM")))
-        return readBmp(bytes);
-    if (bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
-        return readPng(bytes);
-    if (bytes.startsWith(QByteArrayView("\xFF\xD8", 2)))
-        return readJpeg(bytes);
+    for (const BuiltIn &b : builtIn)
+        if (bytes.startsWith(b.signature))
+            return b.reader(bytes);
     return {};
 }
 
@@ -129,8 +146,8 @@ void TPicture::RegisterFileFormat(const QString &extension, QByteArray signature
 
 void TPicture::RegisterPngAndJpeg()
 {
-    RegisterFileFormat(u"png"_s, QByteArray("\x89PNG\r\n\x1a\n", 8), &readPng);
-    RegisterFileFormat(u"jpg"_s, QByteArray("\xFF\xD8", 2), &readJpeg);
+    formats().push_back(registryEntry(builtIn[1]));
+    formats().push_back(registryEntry(builtIn[2]));
 }
 
 QImage TPicture::decode(QByteArrayView bytes, const QString &name)

@@ -202,9 +202,8 @@ private Q_SLOTS:
         TForm *form = window == u"Form3"_s ? static_cast<TForm *>(Form3)
                       : window == u"Form4"_s ? static_cast<TForm *>(Form4)
                                              : static_cast<TForm *>(Form8);
-        TWebBrowser *web = window == u"Form3"_s ? Form3->WebBrowser1
-                           : window == u"Form4"_s ? Form4->WebBrowser1
-                                                  : Form8->WebBrowser1;
+        auto *web = qobject_cast<TWebBrowser *>(form->FindComponent(u"WebBrowser1"_s));
+        QVERIFY(web);
         const QRgb colour = QColor(QString::fromLatin1(TestHttpServer::colourOf(page))).rgb();
         whileShown(form, [&] {
             if (form == Form3) {
