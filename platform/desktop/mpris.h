@@ -22,7 +22,7 @@ QString dbusInterfaceOf(const QDBusAbstractAdaptor *adaptor);
 // double) it takes. QtDBus hands a call to the adaptor of the call's interface
 // before it handles the properties itself, so this adaptor takes Get, GetAll
 // and Set: a value of any type but the property's own is refused with
-// org.freedesktop.DBus.Error.InvalidArgs, as the D-Bus specification has it.
+// org.freedesktop.DBus.Error.InvalidArgs, as D-Bus has it.
 class DBusPropertiesAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
