@@ -393,6 +393,54 @@ private Q_SLOTS:
         Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
     }
 
+    // On a screen smaller than a window, the window is limited to the
+    // screen's free area and placed inside it; its browser follows the client
+    // area (the page scrolls) and a status bar keeps to the bottom. Run on a
+    // small screen only (KAVRO_XVFB_SCREEN), as test_web_small_screen.
+    void smallScreenLimitsTheWindows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QSize>("designed");
+        QTest::newRow("update check") << u"Form3"_s << QSize(423, 346);
+        QTest::newRow("problem report") << u"Form4"_s << QSize(729, 623);
+        QTest::newRow("donations") << u"Form8"_s << QSize(882, 601);
+    }
+    void smallScreenLimitsTheWindows()
+    {
+        QFETCH(QString, window);
+        QFETCH(QSize, designed);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        if (area.width() > 420)
+            QSKIP("for a small screen (KAVRO_XVFB_SCREEN)");
+        TForm *form = window == u"Form3"_s ? static_cast<TForm *>(Form3)
+                      : window == u"Form4"_s ? static_cast<TForm *>(Form4)
+                                             : static_cast<TForm *>(Form8);
+        auto *web = qobject_cast<TWebBrowser *>(form->FindComponent(u"WebBrowser1"_s));
+        QVERIFY(web);
+        whileShown(form, [&] {
+            QWidget *w = form->window();
+            // The frame is known once the window is on the screen; it is fitted
+            // to it then, inside the free area and filling it.
+            auto fitted = [&] {
+                const QRect frame = w->frameGeometry();
+                return area.contains(frame) && frame.width() >= area.width() - 2 && frame.height() >= area.height() - 2;
+            };
+            QTRY_VERIFY2(fitted(), qPrintable(u"frame %1,%2 %3x%4 in %5x%6"_s.arg(w->frameGeometry().x()).arg(w->frameGeometry().y())
+                                                  .arg(w->frameGeometry().width()).arg(w->frameGeometry().height())
+                                                  .arg(area.width()).arg(area.height())));
+            const QSize client = form->widget()->size();
+            QVERIFY(client.width() < designed.width() && client.height() < designed.height());
+            QRect page(QPoint(0, 0), client);
+            if (form == Form3) {
+                QWidget *status = Form3->StatusBar1->widget();
+                QCOMPARE(status->geometry(), QRect(0, client.height() - 19, client.width(), 19));
+                page.setHeight(client.height() - 19);
+            }
+            QCOMPARE(web->widget()->geometry(), page);
+        });
+        KAVRO_STOP_IF_FAILED();
+    }
+
     // --- what pages may do on the desktop ----------------------------------------
 
     // A page whose window is not shown (here the problem-report window's, as
