@@ -180,21 +180,17 @@ void TForm::resizeClient(QSize size)
 
 namespace {
 // The frame the window manager puts around `w`: as the window system reports
-// it once the window is on the screen; before that, as around the program's
-// other framed windows, or else a usual title bar and border.
+// it once the window is on the screen; before that, as it was around the last
+// framed window shown, or else a usual title bar and border.
 QMargins frameMarginsOf(QWidget *w)
 {
+    static QMargins lastSeen(4, 30, 4, 4);
     if (w->windowFlags().testFlag(Qt::FramelessWindowHint))
         return {};
     if (w->isVisible() && w->windowHandle())
         if (const QMargins m = w->windowHandle()->frameMargins(); !m.isNull())
-            return m;
-    for (QWidget *other : QApplication::topLevelWidgets())
-        if (other != w && other->isVisible() && other->windowHandle()
-            && !other->windowFlags().testFlag(Qt::FramelessWindowHint))
-            if (const QMargins m = other->windowHandle()->frameMargins(); !m.isNull())
-                return m;
-    return QMargins(4, 30, 4, 4);
+            return lastSeen = m;
+    return lastSeen;
 }
 } // namespace
 

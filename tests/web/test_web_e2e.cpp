@@ -276,30 +276,27 @@ private Q_SLOTS:
         const QRect area(QPoint(0, 0), screen);
         const double factor = scale.toDouble();
         const QSize designed(qRound(client.width() * factor), qRound(client.height() * factor));
-        QRect frame;
         // The frame is known once the window manager has framed the window,
-        // and the window is fitted to it then.
-        const bool inside = xt::waitFor([&] {
-            frame = frameOf(id);
-            return area.contains(frame);
-        }, 5000);
-        QVERIFY2(inside, qPrintable(u"frame %1,%2 %3x%4 on a screen of %5x%6"_s.arg(frame.x()).arg(frame.y())
-                                        .arg(frame.width()).arg(frame.height()).arg(screen.width()).arg(screen.height())));
-        // In each direction: where the designed window fits, nothing changes
-        // (a menu bar's height follows its font); where it does not, it takes
-        // the whole of the screen, no less.
-        const QSize shown = xt::geometry(id).size();
-        const QSize around = frame.size() - shown;
+        // and the window is fitted to it then. In each direction: where the
+        // designed window fits, nothing changes (a menu bar's height follows
+        // its font); where it does not, it takes the whole of the screen, no
+        // less, and no more.
         const int slack = qRound(6 * factor);
-        const QString what = u"%1x%2 in a frame of %3x%4"_s.arg(shown.width()).arg(shown.height()).arg(frame.width()).arg(frame.height());
-        if (designed.width() + around.width() <= screen.width())
-            QVERIFY2(qAbs(shown.width() - designed.width()) <= 2, qPrintable(what));
-        else
-            QVERIFY2(frame.width() >= screen.width() - 4, qPrintable(what));
-        if (designed.height() + around.height() <= screen.height())
-            QVERIFY2(qAbs(shown.height() - designed.height()) <= slack, qPrintable(what));
-        else
-            QVERIFY2(frame.height() >= screen.height() - 4, qPrintable(what));
+        QRect frame;
+        QSize shown;
+        const bool fitted = xt::waitFor([&] {
+            frame = frameOf(id);
+            shown = xt::geometry(id).size();
+            const QSize around = frame.size() - shown;
+            const bool wide = designed.width() + around.width() > screen.width();
+            const bool tall = designed.height() + around.height() > screen.height();
+            return area.contains(frame)
+                   && (wide ? frame.width() >= screen.width() - 4 : qAbs(shown.width() - designed.width()) <= 2)
+                   && (tall ? frame.height() >= screen.height() - 4 : qAbs(shown.height() - designed.height()) <= slack);
+        }, 5000);
+        QVERIFY2(fitted, qPrintable(u"%1x%2 in a frame of %3x%4 at %5,%6 on a screen of %7x%8"_s.arg(shown.width())
+                                        .arg(shown.height()).arg(frame.width()).arg(frame.height()).arg(frame.x())
+                                        .arg(frame.y()).arg(screen.width()).arg(screen.height())));
         xt::closeWindow(id);
         QVERIFY(xt::waitFor([&] { return xt::findWindows(caption, player.process().processId()).isEmpty(); }));
         player.activate();
