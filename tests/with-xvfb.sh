@@ -6,9 +6,10 @@ set -u
 # descriptor: choosing one here raced with tests started at the same moment,
 # and the loser then ran on the winner's server until that went away.
 numfile=$(mktemp)
+# KAVRO_XVFB_SCREEN: another screen size than 1280x1024 (width x height x depth).
 # -noreset: without a window manager the program under test may be the only
 # client, and a server that resets when it goes refuses the next one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${KAVRO_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 n=
 for _ in $(seq 200); do

@@ -32,7 +32,7 @@ class TControl : public TComponent
     Q_PROPERTY(bool ParentFont READ ParentFont WRITE setParentFont)
     Q_PROPERTY(bool ParentColor MEMBER m_parentColor)
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
-    Q_PROPERTY(QString Align MEMBER m_align)
+    Q_PROPERTY(QString Align READ Align WRITE setAlign)
     Q_PROPERTY(QString Hint MEMBER m_hint)
     Q_PROPERTY(QString AccessibleName MEMBER m_accessibleName)
     Q_PROPERTY(QString AccessibleDescription MEMBER m_accessibleDescription)
@@ -73,6 +73,11 @@ public:
     void setParentFont(bool v);
     QString Caption() const { return m_caption; }
     virtual void setCaption(const QString &caption);
+    // How the control follows its parent's client area when that differs from
+    // the designed one: 'alClient' fills it, 'alTop', 'alBottom', 'alLeft' and
+    // 'alRight' keep to that edge; any other stays where it was designed.
+    QString Align() const { return m_align; }
+    void setAlign(const QString &align) { m_align = align; }
     QString AccessibleName() const { return m_accessibleName; }
     QString AccessibleDescription() const { return m_accessibleDescription; }
     TAccessibleRole AccessibleRole() const { return m_accessibleRole; }

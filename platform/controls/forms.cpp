@@ -142,10 +142,104 @@ void TForm::applyGeometry()
     QWidget *client = widget();
     if (!client)
         return;
-    if (m_clientSize.isValid())
+    if (m_shownClientSize.isValid())
+        client->setFixedSize(m_shownClientSize);
+    else if (m_clientSize.isValid())
         client->setFixedSize(m_clientSize);
     if (m_frame)
         m_frame->adjustSize();
+}
+
+void TForm::resizeClient(QSize size)
+{
+    QWidget *client = widget();
+    const QSize delta = size - client->size();
+    for (TControl *c : Controls()) {
+        QRect r = c->BoundsRect();
+        const QString align = c->Align();
+        if (align == u"alClient"_s) {
+            r.setSize(r.size() + delta);
+        } else if (align == u"alTop"_s) {
+            r.setWidth(r.width() + delta.width());
+        } else if (align == u"alBottom"_s) {
+            r.translate(0, delta.height());
+            r.setWidth(r.width() + delta.width());
+        } else if (align == u"alLeft"_s) {
+            r.setHeight(r.height() + delta.height());
+        } else if (align == u"alRight"_s) {
+            r.translate(delta.width(), 0);
+            r.setHeight(r.height() + delta.height());
+        } else {
+            continue;
+        }
+        c->SetBounds(r.x(), r.y(), r.width(), r.height());
+    }
+    m_shownClientSize = size == m_clientSize ? QSize() : size;
+    applyGeometry();
+}
+
+namespace {
+// The frame the window manager puts around `w`: as the window system reports
+// it once the window is on the screen; before that, as it was around the last
+// framed window shown, or else a usual title bar and border.
+QMargins frameMarginsOf(QWidget *w)
+{
+    static QMargins lastSeen(4, 30, 4, 4);
+    if (w->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    if (w->isVisible() && w->windowHandle())
+        if (const QMargins m = w->windowHandle()->frameMargins(); !m.isNull())
+            return lastSeen = m;
+    return lastSeen;
+}
+} // namespace
+
+void TForm::fitToScreen(bool place)
+{
+    QWidget *w = window();
+    QWidget *client = widget();
+    if (!m_clientSize.isValid())
+        return;
+    // A window not yet shown comes to the screen of the active window.
+    QScreen *screen = w->screen();
+    if (QWidget *active = QApplication::activeWindow(); active && !w->isVisible())
+        screen = active->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameMarginsOf(w);
+    // What lies around the client area: the frame, and a menu bar when there is one.
+    const QSize around = w->size() - client->size() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QSize size = m_clientSize;
+    if (size.width() + around.width() > area.width())
+        size.setWidth(qMax(1, area.width() - around.width()));
+    if (size.height() + around.height() > area.height())
+        size.setHeight(qMax(1, area.height() - around.height()));
+    if (size != client->size())
+        resizeClient(size);
+    if (size == m_clientSize)
+        return;
+    QRect outer(w->pos(), w->size().grownBy(frame));
+    if (place) {
+        outer.moveCenter(area.center());
+    } else {
+        outer.moveLeft(qBound(area.left(), outer.left(), area.right() + 1 - outer.width()));
+        outer.moveTop(qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height()));
+    }
+    if (outer.topLeft() != w->pos())
+        w->move(outer.topLeft());
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the window is on the screen its frame is known: fit it again by
+    // that frame, after Qt has finished with the exposure.
+    if (event->type() == QEvent::Expose && m_fitPending && window()->windowHandle() == watched
+        && window()->windowHandle()->isExposed()) {
+        m_fitPending = false;
+        QMetaObject::invokeMethod(this, [this] { fitToScreen(false); }, Qt::QueuedConnection);
+    }
+    return TWinControl::eventFilter(watched, event);
 }
 
 void TForm::setBorderStyle(TBorderStyle style)
@@ -274,11 +368,15 @@ void TForm::setVisible(bool visible)
             w->move(frame.topLeft());
         }
     }
+    fitToScreen(first);
     for (TComponent *c : Components())
         if (auto *control = qobject_cast<TControl *>(c))
             control->BeforeShow();
     m_activatePending = true;
+    m_fitPending = true;
     w->show();
+    if (QWindow *handle = w->windowHandle())
+        handle->installEventFilter(this);
     w->raise();
     w->activateWindow();
     if (first && m_activeControl)

@@ -92,8 +92,17 @@ Q_SIGNALS:
 
 protected:
     void applyGeometry() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Limits a window larger than the available area of its screen to that
+    // area and moves it inside; leaves a window that fits as it is.
+    // `place`: the window has not been on the screen yet, so it is centred
+    // there rather than moved the least way in.
+    void fitToScreen(bool place);
+    // Gives the client area `size`, the aligned controls following it.
+    void resizeClient(QSize size);
+
     // Shows `w` again if it has not reached the screen half a second after showing.
     static void ensureShown(QWidget *w);
 
@@ -107,7 +116,7 @@ private:
     QString m_description;
     QString m_taskBarTitle;
     QPointer<TForm> m_ownerForm;
-    QSize m_clientSize;
+    QSize m_clientSize; // as designed; smaller on the screen when it does not fit there
     TBorderStyle m_borderStyle = bsSizeable;
     TPosition m_position = poDesigned;
     QPointer<TMainMenu> m_menu;
@@ -120,4 +129,6 @@ private:
     QEventLoop *m_modalLoop = nullptr;
     bool m_activatePending = false;
     bool m_placed = false;
+    QSize m_shownClientSize;        // when limited to a small screen
+    bool m_fitPending = false;
 };

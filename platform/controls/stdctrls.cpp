@@ -319,6 +319,7 @@ void TEdit::setText(const QString &text)
 
 TStatusBar::TStatusBar(TComponent *owner) : TWinControl(owner)
 {
+    setAlign(u"alBottom"_s);
     setWidget(makeControlBox());
 }
 

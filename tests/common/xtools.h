@@ -134,8 +134,10 @@ namespace xt {
 class Player
 {
 public:
-    explicit Player(const QStringList &args = {}, const QStringList &environment = {})
+    explicit Player(const QStringList &args = {}, const QStringList &environment = {}, const QString &workingDirectory = {})
     {
+        if (!workingDirectory.isEmpty())
+            m_process.setWorkingDirectory(workingDirectory);
         if (!environment.isEmpty()) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             for (const QString &pair : environment)

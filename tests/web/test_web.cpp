@@ -1,5 +1,6 @@
 // The web page windows against a local HTTP server: when each navigates, the
-// status texts, downloads, closing and reopening, and failed addresses.
+// status texts, downloads, closing and reopening, failed addresses, and what a
+// page may do on the desktop: its script dialogs and downloads, shown or not.
 #include "../common/httpserver.h"
 #include "../common/modal.h"
 #include "../common/testmain.h"
@@ -12,7 +13,9 @@
 #include "webpages/unit3.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QProcess>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -21,6 +24,116 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The dialogs pages raise (message boxes, input dialogs, file dialogs), seen
+// from a timer, so also while one of them waits for its answer in an event
+// loop of its own: each is recorded as it first shows and handed to `act`.
+class DialogWatch : public QObject
+{
+public:
+    struct Seen
+    {
+        QString kind, title, text;
+        QWidget *window = nullptr;       // the window it belongs to
+        Qt::WindowModality modality = Qt::NonModal;
+        bool programModal = false;       // the program's modal window
+        bool windowContentsEnabled = true;
+        QString directory, fileName;     // of a file dialog
+    };
+
+    explicit DialogWatch(std::function<void(QDialog *)> act = {}) : m_act(std::move(act))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &DialogWatch::look);
+        m_timer.start(10);
+    }
+    QList<Seen> seen;
+
+private:
+    void look()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog || !dialog->isVisible() || m_known.contains(dialog))
+                continue;
+            m_known.append(dialog);
+            Seen s;
+            s.kind = QString::fromLatin1(dialog->metaObject()->className());
+            s.title = dialog->windowTitle();
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                s.text = box->text();
+            else if (auto *input = qobject_cast<QInputDialog *>(dialog))
+                s.text = input->labelText();
+            if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+                s.directory = files->directory().absolutePath();
+                if (auto *edit = files->findChild<QLineEdit *>(u"fileNameEdit"_s))
+                    s.fileName = edit->text();
+            }
+            s.window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+            s.modality = dialog->windowModality();
+            s.programModal = QApplication::activeModalWidget() == dialog;
+            if (s.window)
+                for (QWidget *child : s.window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    if (!child->isWindow() && !child->isEnabled())
+                        s.windowContentsEnabled = false;
+            seen.append(s);
+            if (m_act)
+                m_act(dialog);
+        }
+    }
+
+    std::function<void(QDialog *)> m_act;
+    QList<QPointer<QDialog>> m_known;
+    QTimer m_timer;
+};
+
+// Script for a test page: tell(what) reports to the server by asking for
+// /told/<the page's path>/<what>, and waits for the answer, so that reports
+// come in order.
+const QByteArray kTell = "function tell(what) { var r = new XMLHttpRequest();"
+                         " r.open('GET', '/told' + location.pathname + '/' + encodeURIComponent(what), false); r.send(); }\n";
+
+// The files under `dir`, for checks that nothing was written there.
+QStringList filesUnder(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// Points HOME (and the desktop's folder settings) at a fresh folder and makes
+// it the working directory, for the life of the object.
+class PrivateHome
+{
+public:
+    PrivateHome()
+        : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME")), m_hadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+          m_cwd(QDir::currentPath())
+    {
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        qunsetenv("XDG_CONFIG_HOME");
+        QDir::setCurrent(m_dir.path());
+    }
+    ~PrivateHome()
+    {
+        QDir::setCurrent(m_cwd);
+        qputenv("HOME", m_home);
+        if (m_hadConfig)
+            qputenv("XDG_CONFIG_HOME", m_config);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_home, m_config;
+    bool m_hadConfig;
+    QString m_cwd;
+};
+
+} // namespace
 
 class TestWeb : public QObject
 {
@@ -278,6 +391,280 @@ private Q_SLOTS:
         QCOMPARE(box->title, u"Kavro"_s);
         QVERIFY2(box->text.startsWith(u"Invalid address http://bad host/"_s), qPrintable(box->text));
         Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
+    }
+
+    // On a screen smaller than a window, the window is limited to the
+    // screen's free area and placed inside it; its browser follows the client
+    // area (the page scrolls) and a status bar keeps to the bottom. Run on a
+    // small screen only (KAVRO_XVFB_SCREEN), as test_web_small_screen.
+    void smallScreenLimitsTheWindows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QSize>("designed");
+        QTest::newRow("update check") << u"Form3"_s << QSize(423, 346);
+        QTest::newRow("problem report") << u"Form4"_s << QSize(729, 623);
+        QTest::newRow("donations") << u"Form8"_s << QSize(882, 601);
+    }
+    void smallScreenLimitsTheWindows()
+    {
+        QFETCH(QString, window);
+        QFETCH(QSize, designed);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        if (area.width() > 420)
+            QSKIP("for a small screen (KAVRO_XVFB_SCREEN)");
+        TForm *form = window == u"Form3"_s ? static_cast<TForm *>(Form3)
+                      : window == u"Form4"_s ? static_cast<TForm *>(Form4)
+                                             : static_cast<TForm *>(Form8);
+        auto *web = qobject_cast<TWebBrowser *>(form->FindComponent(u"WebBrowser1"_s));
+        QVERIFY(web);
+        whileShown(form, [&] {
+            QWidget *w = form->window();
+            // The frame is known once the window is on the screen; it is fitted
+            // to it then, inside the free area and filling it.
+            auto fitted = [&] {
+                const QRect frame = w->frameGeometry();
+                return area.contains(frame) && frame.width() >= area.width() - 2 && frame.height() >= area.height() - 2;
+            };
+            QTRY_VERIFY2(fitted(), qPrintable(u"frame %1,%2 %3x%4 in %5x%6"_s.arg(w->frameGeometry().x()).arg(w->frameGeometry().y())
+                                                  .arg(w->frameGeometry().width()).arg(w->frameGeometry().height())
+                                                  .arg(area.width()).arg(area.height())));
+            const QSize client = form->widget()->size();
+            QVERIFY(client.width() < designed.width() && client.height() < designed.height());
+            QRect page(QPoint(0, 0), client);
+            if (form == Form3) {
+                QWidget *status = Form3->StatusBar1->widget();
+                QCOMPARE(status->geometry(), QRect(0, client.height() - 19, client.width(), 19));
+                page.setHeight(client.height() - 19);
+            }
+            QCOMPARE(web->widget()->geometry(), page);
+        });
+        KAVRO_STOP_IF_FAILED();
+    }
+
+    // --- what pages may do on the desktop ----------------------------------------
+
+    // A page whose window is not shown (here the problem-report window's, as
+    // at start-up) gets no dialog: its alerts are answered as read, its
+    // confirm and prompt as cancelled, and nothing shows.
+    void unseenPageGetsNoDialog()
+    {
+        QVERIFY(!Form4->window()->isVisible());
+        m_server.setAnswer(u"/unseen/dialogs"_s, "200 OK", "Content-Type: text/html\r\n",
+                           TestHttpServer::scriptPage(kTell + "for (var i = 0; i < 30; ++i) alert('Alert ' + i);"
+                                                              "tell('confirm-' + confirm('Sure?'));"
+                                                              "tell('prompt-' + prompt('Name?', 'x'));"
+                                                              "tell('done');"));
+        DialogWatch watch([](QDialog *d) { d->reject(); });
+        Form4->WebBrowser1->Navigate(m_server.base() + u"/unseen/dialogs"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/unseen/dialogs/done"_s), 1, 15000);
+        QCOMPARE(m_server.count(u"/told/unseen/dialogs/confirm-false"_s), 1);
+        QCOMPARE(m_server.count(u"/told/unseen/dialogs/prompt-null"_s), 1);
+        QTest::qWait(300); // time for a dialog that must not come
+        QCOMPARE(watch.seen.size(), 0);
+    }
+
+    // A download asked for by a page whose window is not shown is cancelled
+    // without a dialog, and nothing is written.
+    void unseenPageDownloadsNothing()
+    {
+        PrivateHome home;
+        m_server.setAnswer(u"/unseen/download"_s, "302 Found", "Location: /files/..%2F..%2F.bashrc\r\n", {});
+        m_status.clear();
+        DialogWatch watch([](QDialog *d) { d->reject(); });
+        Form4->WebBrowser1->Navigate(m_server.base() + u"/unseen/download"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.countStartingWith(u"/files/"_s), 1, 15000);
+        QTest::qWait(1000); // time for a dialog or a file that must not come
+        QCOMPARE(watch.seen.size(), 0);
+        QCOMPARE(filesUnder(home.path()), QStringList());
+        // The same for the update window's page: no file-download event either.
+        QVERIFY(!Form3->window()->isVisible());
+        Form3->Edit1->setText(m_server.base() + u"/unseen/download"_s);
+        Form3->N1Click(nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.countStartingWith(u"/files/"_s), 2, 15000);
+        QTest::qWait(1000);
+        QCOMPARE(watch.seen.size(), 0);
+        QVERIFY(!m_status.contains(u"Загружаются обновления!"_s));
+        QCOMPARE(filesUnder(home.path()), QStringList());
+        Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
+    }
+
+    // A shown page's dialogs are modal to its own window only: the window's
+    // contents wait, the rest of the program does not; the dialog says what
+    // the page said under the engine's title. After three in a row, the next
+    // are answered unseen until the page is loaded again.
+    void shownPageDialogsBelongToItsWindow()
+    {
+        m_server.setAnswer(u"/shown/alerts"_s, "200 OK", "Content-Type: text/html\r\n",
+                           TestHttpServer::scriptPage(kTell + "for (var i = 1; i <= 5; ++i) { alert('Alert ' + i); tell('answered-' + i); }"
+                                                              "tell('prompt-' + prompt('Name?', 'x'));"));
+        for (int load = 1; load <= 2; ++load) {
+            DialogWatch watch([](QDialog *d) {
+                if (auto *box = qobject_cast<QMessageBox *>(d))
+                    box->button(QMessageBox::Ok)->click();
+            });
+            whileShown(Form4, [&] {
+                Form4->WebBrowser1->Navigate(m_server.base() + u"/shown/alerts"_s);
+                QTRY_COMPARE_WITH_TIMEOUT(m_server.countStartingWith(u"/told/shown/alerts/prompt-"_s), load, 15000);
+            });
+            KAVRO_STOP_IF_FAILED();
+            QCOMPARE(m_server.count(u"/told/shown/alerts/answered-5"_s), load);
+            // The prompt came fourth: answered as cancelled, unseen.
+            QCOMPARE(m_server.count(u"/told/shown/alerts/prompt-null"_s), load);
+            QCOMPARE(watch.seen.size(), 3);
+            for (int i = 0; i < watch.seen.size(); ++i) {
+                const DialogWatch::Seen &box = watch.seen.at(i);
+                QCOMPARE(box.kind, u"QMessageBox"_s);
+                QCOMPARE(box.text, u"Alert %1"_s.arg(i + 1));
+                QCOMPARE(box.title, u"Javascript Alert - %1/shown/alerts"_s.arg(m_server.base()));
+                QCOMPARE(box.window, Form4->window());
+                // Not modal to the program, but the report window's
+                // contents wait for it.
+                QCOMPARE(box.modality, Qt::NonModal);
+                QVERIFY(!box.programModal);
+                QVERIFY(!box.windowContentsEnabled);
+            }
+            QVERIFY(Form4->WebBrowser1->widget()->isEnabled());
+        }
+    }
+
+    // Closing the web window while its page shows a dialog closes it at once
+    // and answers the dialog as cancelled; the page, unseen now, gets no more.
+    void closingTheWindowCancelsItsDialog_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("confirm") << u"confirm"_s;
+        QTest::newRow("prompt") << u"prompt"_s;
+        QTest::newRow("alert") << u"alert"_s;
+    }
+    void closingTheWindowCancelsItsDialog()
+    {
+        QFETCH(QString, kind);
+        const QString page = u"/shown/close-"_s + kind;
+        const QByteArray ask = kind == u"confirm"_s ? "confirm('Stay?')" : kind == u"prompt"_s ? "prompt('Name?', 'x')" : "alert('Hi')";
+        m_server.setAnswer(page, "200 OK", "Content-Type: text/html\r\n",
+                           TestHttpServer::scriptPage(kTell + "var answer = " + ask + "; tell('" + kind.toLatin1() + "-' + answer);"
+                                                      "alert('After'); tell('after-" + kind.toLatin1() + "');"));
+        bool hiddenAtOnce = false, boxGone = false;
+        DialogWatch watch([&](QDialog *d) {
+            QPointer<QDialog> dialog(d);
+            Form4->Close();
+            hiddenAtOnce = !Form4->window()->isVisible();
+            boxGone = !dialog || !dialog->isVisible();
+        });
+        whileShown(Form4, [&] {
+            Form4->WebBrowser1->Navigate(m_server.base() + page);
+            // Returns once the window has been closed.
+            QTRY_VERIFY_WITH_TIMEOUT(!watch.seen.isEmpty(), 15000);
+        });
+        KAVRO_STOP_IF_FAILED();
+        QVERIFY(hiddenAtOnce);
+        QVERIFY(boxGone);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told"_s + page + u"/after-"_s + kind), 1, 15000);
+        if (kind != u"alert"_s)
+            QCOMPARE(m_server.count(u"/told%1/%2-%3"_s.arg(page, kind, kind == u"confirm"_s ? u"false"_s : u"null"_s)), 1);
+        QCOMPARE(watch.seen.size(), 1);
+    }
+
+    // Leaving a shown page that asks first (before-unload) asks modally to its
+    // window, in Qt's words. A page whose dialogs were used up may no longer
+    // keep the user: leaving it asks nothing.
+    void leavingAShownPageAsksFirst()
+    {
+        const QString page = u"/shown/leave"_s;
+        m_server.setAnswer(page, "200 OK", "Content-Type: text/html\r\n",
+                           TestHttpServer::scriptPage(kTell + "window.onbeforeunload = function (e) { e.preventDefault(); e.returnValue = ''; };"
+                                                              "document.addEventListener('mousedown', function () { tell('clicked'); });"
+                                                              "tell('loaded');"));
+        DialogWatch watch([&](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d))
+                box->button(QMessageBox::Ok)->click();
+            else
+                d->reject();
+        });
+        // Clicks into the page until it has taken a click (the browser routes
+        // input only once it has drawn the page).
+        auto clickIntoPage = [&](const QString &taken) {
+            auto click = [&] {
+                if (QWidget *input = Form3->WebBrowser1->view()->widget()->focusProxy())
+                    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
+                return m_server.count(taken) > 0;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(click(), 15000);
+        };
+        whileShown(Form3, [&] {
+            Form3->Edit1->setText(m_server.base() + page);
+            pick(Form3, u"N1"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/shown/leave/loaded"_s), 1, 15000);
+            // Only a page the user has touched may ask before it is left.
+            clickIntoPage(u"/told/shown/leave/clicked"_s);
+            pick(Form3, u"N1"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/shown/leave/loaded"_s), 2, 15000);
+            QCOMPARE(watch.seen.size(), 1);
+        });
+        KAVRO_STOP_IF_FAILED();
+        for (const DialogWatch::Seen &box : std::as_const(watch.seen)) {
+            QCOMPARE(box.text, u"Are you sure you want to leave this page? Changes that you made may not be saved."_s);
+            QCOMPARE(box.window, Form3->window());
+            QVERIFY(!box.programModal);
+        }
+        // Three alerts in a row use up the page's dialogs; then it is left unasked.
+        m_server.setAnswer(u"/shown/leave-nagging"_s, "200 OK", "Content-Type: text/html\r\n",
+                           TestHttpServer::scriptPage(kTell + "window.onbeforeunload = function (e) { e.preventDefault(); e.returnValue = ''; };"
+                                                              "document.addEventListener('mousedown', function () {"
+                                                              " for (var i = 0; i < 4; ++i) alert('Nag ' + i); tell('nagged'); }, {once: true});"
+                                                              "tell('loaded');"));
+        watch.seen.clear();
+        whileShown(Form3, [&] {
+            Form3->Edit1->setText(m_server.base() + u"/shown/leave-nagging"_s);
+            pick(Form3, u"N1"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/shown/leave-nagging/loaded"_s), 1, 15000);
+            clickIntoPage(u"/told/shown/leave-nagging/nagged"_s);
+            pick(Form3, u"N1"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/shown/leave-nagging"_s), 2, 15000);
+        });
+        KAVRO_STOP_IF_FAILED();
+        QCOMPARE(watch.seen.size(), 3);
+        Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
+    }
+
+    // A shown window's download asks where to save, in the desktop's download
+    // folder (else the home folder, never the working directory), offering a
+    // name that is neither hidden nor reaches outside that folder.
+    void shownWindowOffersASafeName_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("downloadsFolder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("hidden, up two folders") << u"../../.bashrc"_s << true << u"bashrc"_s;
+        QTest::newRow("no download folder: home") << u"../../.bashrc"_s << false << u"bashrc"_s;
+        QTest::newRow("dots and spaces") << u" ...profile"_s << true << u"profile"_s;
+        QTest::newRow("folders") << u"a/b/update.bin"_s << true << u"update.bin"_s;
+        QTest::newRow("plain") << u"update.bin"_s << true << u"update.bin"_s;
+    }
+    void shownWindowOffersASafeName()
+    {
+        QFETCH(QString, offered);
+        QFETCH(bool, downloadsFolder);
+        QFETCH(QString, name);
+        PrivateHome home;
+        const QString downloads = QDir(home.path()).filePath(u"Downloads"_s);
+        if (downloadsFolder)
+            QVERIFY(QDir().mkdir(downloads));
+        const QString page = u"/files/"_s + QString::fromLatin1(QUrl::toPercentEncoding(offered));
+        DialogWatch watch([](QDialog *d) { d->reject(); });
+        whileShown(Form3, [&] {
+            Form3->Edit1->setText(m_server.base() + page);
+            pick(Form3, u"N1"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(!watch.seen.isEmpty(), 15000);
+        });
+        KAVRO_STOP_IF_FAILED();
+        Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
+        QCOMPARE(watch.seen.size(), 1);
+        QCOMPARE(watch.seen[0].kind, u"QFileDialog"_s);
+        QCOMPARE(watch.seen[0].directory, downloadsFolder ? downloads : home.path());
+        QCOMPARE(watch.seen[0].fileName, name);
+        QTest::qWait(300); // time for a file that must not come
+        QCOMPARE(filesUnder(home.path()), downloadsFolder ? QStringList{downloads} : QStringList());
     }
 };
 
