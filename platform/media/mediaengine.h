@@ -3,8 +3,26 @@
 
 #include "platform/media/mediatypes.h"
 
+#include <QImage>
 #include <QtPlugin>
 #include <functional>
+
+// A picture of the medium and the size it is meant to be seen at, in pixels
+// (its own size, widened or narrowed where its pixels are not square).
+struct VideoPicture
+{
+    QImage image;
+    QSize displaySize;
+};
+
+// How many pictures the playback service handed over since the medium was
+// opened or made anew, and how many of them a newer one replaced before the
+// program took them.
+struct PictureCounts
+{
+    quint64 delivered = 0;
+    quint64 skipped = 0;
+};
 
 // One media device, as MediaDevice describes its operations. The engine raises
 // nothing: open() returns what went wrong, refusals return false, and the
@@ -49,6 +67,17 @@ public:
     // next play starts the stream anew there. A video window the user closed
     // stops playback the same way but is no failure.
     virtual Media::Error takeFailure() = 0;
+
+    // Whether the medium's pictures are shown. Set before open: with it, each
+    // picture, as it is due on the playback clock (and the picture at the
+    // position after an open or a move), is kept for picture() and `changed`
+    // is called on the UI thread, once for any number of pictures that came
+    // while it was not yet asked. Without it, pictures go nowhere.
+    virtual void setPictureChanged(std::function<void()> changed) = 0;
+    // The latest picture; a null image before the first. The last one stays
+    // until the medium closes.
+    virtual VideoPicture picture() const = 0;
+    virtual PictureCounts pictureCounts() const = 0;
 };
 
 class MediaEngineFactory
@@ -60,5 +89,5 @@ public:
 
 // The number goes up whenever the interface changes, so that a module of
 // another build is refused instead of being called the wrong way.
-#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/5"
+#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/6"
 Q_DECLARE_INTERFACE(MediaEngineFactory, KavroMediaEngineFactory_iid)

@@ -1,0 +1,50 @@
+// The video sink: each picture decoded to 32-bit RGB and kept for the UI thread, which is told through a posted event.
+#pragma once
+
+#include "platform/media/mediaengine.h"
+
+#include <QEvent>
+
+#include <memory>
+
+#include <gst/gst.h>
+
+class QObject;
+struct PictureSlot;
+
+// A new picture is due; the latest is taken from the slot. Stamped with the
+// pipeline's generation, as the bus's events are.
+class PictureEvent : public QEvent
+{
+public:
+    static const QEvent::Type Type;
+    explicit PictureEvent(quint64 generation) : QEvent(Type), m_generation(generation) {}
+    const quint64 m_generation;
+};
+
+// Where one pipeline's pictures wait for the UI thread. The streaming thread
+// puts each picture here as it is due and posts one PictureEvent to `target`
+// unless one is on its way already; the UI thread takes the latest.
+class PictureSink
+{
+public:
+    PictureSink(QObject *target, quint64 generation);
+    ~PictureSink();
+    Q_DISABLE_COPY_MOVE(PictureSink)
+
+    // The sink element for playbin's "video-sink", floating. It keeps the slot
+    // alive as long as it lives itself, so a pipeline let go of off the UI
+    // thread may still hand it pictures; they go nowhere once cut.
+    GstElement *makeElement();
+    // The picture due now; null before the first.
+    VideoPicture picture() const;
+    // Pictures handed over by the pipeline, and of those, pictures replaced by
+    // a newer one before the UI took them.
+    quint64 delivered() const;
+    quint64 skipped() const;
+    // From now on nothing reaches the target.
+    void cut();
+
+private:
+    std::shared_ptr<PictureSlot> m_slot;
+};
