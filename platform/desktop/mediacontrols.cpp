@@ -43,13 +43,6 @@ QVariantMap propertiesOf(const QDBusAbstractAdaptor *adaptor)
     return values;
 }
 
-// The D-Bus interface an adaptor stands for.
-QString interfaceOf(const QDBusAbstractAdaptor *adaptor)
-{
-    const QMetaObject *meta = adaptor->metaObject();
-    return QString::fromLatin1(meta->classInfo(meta->indexOfClassInfo("D-Bus Interface")).value());
-}
-
 } // namespace
 
 DesktopMediaControls::DesktopMediaControls(TForm *window, std::function<TMediaPlayer *()> player, Commands commands)
@@ -90,6 +83,7 @@ void DesktopMediaControls::registerOnBus()
     auto *busObject = new QObject(this);
     const QDBusAbstractAdaptor *adaptors[] = {new MprisRootAdaptor(busObject, this),
                                               new MprisPlayerAdaptor(busObject, this)};
+    new DBusPropertiesAdaptor(busObject);
     if (!bus.registerObject(ObjectPath, busObject, QDBusConnection::ExportAdaptors)) {
         std::fputs("The desktop's media controls are off: their object could not be registered\n", stderr);
         return;
@@ -114,10 +108,10 @@ void DesktopMediaControls::deviceChanged()
 
 void DesktopMediaControls::refresh()
 {
-    const bool playing = m_device && m_device->mode() == MediaDevice::Playing;
-    m_inhibitor.setWant(!playing                ? SleepInhibitor::Nothing
-                        : m_device->hasVideo() ? SleepInhibitor::NoSuspendNoIdle
-                                               : SleepInhibitor::NoSuspend);
+    if (!playing())
+        m_inhibitor.setWant(SleepInhibitor::Nothing);
+    else
+        m_inhibitor.setWant(m_device->hasVideo() ? SleepInhibitor::NoSuspendNoIdle : SleepInhibitor::NoSuspend);
     for (Told &told : m_told) {
         QVariantMap now = propertiesOf(told.adaptor);
         QVariantMap changed;
@@ -129,7 +123,7 @@ void DesktopMediaControls::refresh()
             continue;
         QDBusMessage signal = QDBusMessage::createSignal(ObjectPath, u"org.freedesktop.DBus.Properties"_s,
                                                          u"PropertiesChanged"_s);
-        signal << interfaceOf(told.adaptor) << changed << QStringList();
+        signal << dbusInterfaceOf(told.adaptor) << changed << QStringList();
         QDBusConnection::sessionBus().send(signal);
     }
 }
@@ -196,10 +190,35 @@ void DesktopMediaControls::later(std::function<void()> command)
     });
 }
 
+bool DesktopMediaControls::playing() const
+{
+    return m_device && m_device->mode() == MediaDevice::Playing;
+}
+
+void DesktopMediaControls::play()
+{
+    // Not playing: the window's play command, gate and all (after a refused
+    // open it tells that no device is open). Playing: nothing to do.
+    later([this] {
+        if (!playing())
+            m_commands.play();
+    });
+}
+
+void DesktopMediaControls::pause()
+{
+    // Only playback is paused: the window's pause command would resume a
+    // paused file, and stopped there is nothing to pause.
+    later([this] {
+        if (playing())
+            m_commands.pause();
+    });
+}
+
 void DesktopMediaControls::playPause()
 {
     later([this] {
-        if (m_device && m_device->mode() == MediaDevice::Playing)
+        if (playing())
             m_commands.pause();
         else
             m_commands.play();
@@ -278,6 +297,8 @@ bool DesktopMediaControls::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_MediaPlay:
         playPause();
         return true;
+    // A keyboard with a pause key of its own (and a play key beside it)
+    // means it: pause pauses only.
     case Qt::Key_MediaPause:
         pause();
         return true;

@@ -48,9 +48,14 @@ public:
     // Runs a command after the D-Bus call has been answered, as any other
     // input's handler: an error it raises ends in the error box.
     void later(std::function<void()> command);
+    // What the desktop asks for, as MPRIS means it: play and pause each act
+    // only where they change something (the window's pause command toggles,
+    // and the desktop sends Pause to every player when the screen locks or a
+    // headset goes), play-pause toggles. Each decides by the device's mode
+    // when it runs, not when it was asked.
+    void play();
+    void pause();
     void playPause();
-    void play() { later(m_commands.play); }
-    void pause() { later(m_commands.pause); }
     void stop() { later(m_commands.stop); }
     void seekBy(qint64 offsetUs);
     void setPosition(const QString &trackId, qint64 positionUs);
@@ -74,6 +79,7 @@ private:
     // PropertiesChanged for those that differ; updates the sleep inhibition.
     void refresh();
     void deviceChanged();
+    bool playing() const;
     QString trackId() const;
 
     TForm *m_window;

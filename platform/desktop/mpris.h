@@ -1,12 +1,51 @@
-// The MPRIS 2 interfaces (org.mpris.MediaPlayer2 and its Player) as QtDBus adaptors over DesktopMediaControls.
+// The MPRIS 2 interfaces (org.mpris.MediaPlayer2 and its Player) as QtDBus adaptors over DesktopMediaControls, and the properties interface that answers for them.
 #pragma once
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QList>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 class DesktopMediaControls;
+class QDBusMessage;
+
+// The D-Bus interface an adaptor stands for.
+QString dbusInterfaceOf(const QDBusAbstractAdaptor *adaptor);
+
+// org.freedesktop.DBus.Properties for the other adaptors of the same object.
+// QtDBus's own answers a write whose value does not convert to the property's
+// type with "Internal error", and a write it converts (a text "0.5" for a
+// double) it takes. QtDBus hands a call to the adaptor of the call's interface
+// before it handles the properties itself, so this adaptor takes Get, GetAll
+// and Set: a value of any type but the property's own is refused with
+// org.freedesktop.DBus.Error.InvalidArgs, as D-Bus has it.
+class DBusPropertiesAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    // QtDBus lists this interface in every object's introspection (with its
+    // PropertiesChanged signal); a second listing of it is kept out.
+    Q_CLASSINFO("D-Bus Introspection", "  <!-- org.freedesktop.DBus.Properties: as listed below -->\n")
+
+public:
+    explicit DBusPropertiesAdaptor(QObject *object);
+
+public Q_SLOTS:
+    QDBusVariant Get(const QString &interface, const QString &name, const QDBusMessage &message);
+    QVariantMap GetAll(const QString &interface, const QDBusMessage &message);
+    void Set(const QString &interface, const QString &name, const QDBusVariant &value, const QDBusMessage &message);
+
+private:
+    // The adaptors that `interface` names: one, or every one when it is
+    // empty. Nothing, with the call refused, when the object has no such
+    // interface.
+    std::optional<QList<QDBusAbstractAdaptor *>> adaptorsFor(const QString &interface,
+                                                             const QDBusMessage &message) const;
+};
 
 class MprisRootAdaptor : public QDBusAbstractAdaptor
 {

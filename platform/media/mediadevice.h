@@ -27,7 +27,10 @@ class VideoWindow;
 // return false instead, so the caller may ignore them. When playback breaks
 // (the sound output goes away, the file turns out damaged further on), the
 // device stops where it stood, stays open and sends a Failure notice; the next
-// play starts the stream anew from there.
+// play starts the stream anew from there. A sound output that goes away while
+// the device stands paused or stopped breaks nothing: the play that finds it
+// gone starts the stream anew at once, or, while there is still none, fails
+// with OutputUnavailable through a Failure notice.
 class MediaDevice : public QObject
 {
     Q_OBJECT

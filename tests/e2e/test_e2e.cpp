@@ -1268,6 +1268,54 @@ private Q_SLOTS:
               toMessage, noOutputMs, toRecovery);
     }
 
+    // The sound server goes away while the player is paused: nothing is told
+    // then, nor when it comes back on the same socket; one play goes on from
+    // where the file was paused, at once, with no box.
+    void soundServerBackWhilePaused()
+    {
+        SoundServer server;
+        QVERIFY2(server.start(), qPrintable(server.log()));
+        xt::Player player({}, {server.environment()});
+        QVERIFY(player.openFile(m_long));
+        player.activate();
+        player.keys(u"ctrl+p"_s);
+        QVERIFY(barGrows(player, 30, 10000));
+        player.activate();
+        player.keys(u"ctrl+h"_s); // the pause command
+        QVERIFY(barComesToRest(player));
+        const int held = xt::gaugeBar(player.shot());
+        QVERIFY2(xt::waitFor([&] { return server.streams() == 1; }, 5000), qPrintable(server.log()));
+
+        server.kill();
+        QVERIFY(barHolds(player, 500));
+        QVERIFY2(server.start(), qPrintable(server.log()));
+        QVERIFY(barHolds(player, 300));
+        QVERIFY(player.errorBox().isEmpty());
+
+        player.activate();
+        QElapsedTimer sincePlay;
+        sincePlay.start();
+        xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+p"_s});
+        // 20 s over the bar: 23 px a second.
+        int lowest = held;
+        QVERIFY2(xt::waitFor([&] {
+                     const int bar = xt::gaugeBar(player.shot());
+                     lowest = std::min(lowest, bar);
+                     return bar > held + 2;
+                 }, 3000),
+                 qPrintable(u"held at %1, now %2; %3"_s.arg(held).arg(xt::gaugeBar(player.shot())).arg(player.errorBox())));
+        const qint64 toGrowing = sincePlay.elapsed();
+        QVERIFY2(lowest >= held - 1, qPrintable(u"held at %1, then %2"_s.arg(held).arg(lowest)));
+        QVERIFY2(xt::gaugeBar(player.shot()) <= held + 2 + 23 * int(sincePlay.elapsed() / 1000 + 1),
+                 qPrintable(QString::number(xt::gaugeBar(player.shot()))));
+        QVERIFY(server.streams() == 1);
+        QVERIFY(barGrows(player, held + 20));
+        QVERIFY(player.errorBox().isEmpty());
+        QVERIFY(!player.errors().contains(u"kavro:"_s));
+        QVERIFY(answersAtOnce(player, "playing again"));
+        qInfo("sound server back while paused: the bar grows %lld ms after play", toGrowing);
+    }
+
     // --- a screen at scale 2 -----------------------------------------------------
 
     void doubleScale()

@@ -1,5 +1,6 @@
 // Tests of the media device on media generated here: lengths, real-time playback, notices, stale messages, errors.
 #include "../common/media.h"
+#include "../common/soundserver.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/modules.h"
 #include "platform/media/mediadevice.h"
@@ -86,6 +87,28 @@ bool writeAll(const QString &fileName, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// A private sound server for one test: playback goes to it while the
+// test runs.
+struct ServerInUse
+{
+    SoundServer server;
+    ServerInUse() { qputenv("PULSE_SERVER", server.address().toUtf8()); }
+    ~ServerInUse() { qunsetenv("PULSE_SERVER"); }
+};
+
+// Brings an open device, playing, into the idle state `how` names;
+// returns the position it holds there.
+int standIdle(MediaDevice &device, const QString &how)
+{
+    if (how == u"opened"_s)
+        return device.position();
+    if (!device.play(true) || !QTest::qWaitFor([&] { return device.position() > 300; }, 5000))
+        return -1;
+    const bool done = how == u"paused"_s ? device.pause() : how == u"stopped"_s ? device.stop() : device.seekToEnd();
+    QCoreApplication::sendPostedEvents(); // the notice of the play cut short
+    return done ? device.position() : -1;
+}
+
 } // namespace
 
 // Opens a fixture or fails the test with the device's own message.
@@ -131,6 +154,7 @@ private Q_SLOTS:
         generate(u"tone.ogg"_s, tone(20) + u" ! audioconvert ! vorbisenc ! oggmux"_s);
         generate(u"tone.mp3"_s, tone(20) + u" ! audioconvert ! lamemp3enc target=bitrate cbr=true bitrate=128"_s);
         generate(u"short.wav"_s, tone(3) + u" ! wavenc"_s);
+        generate(u"long.wav"_s, tone(100) + u" ! wavenc"_s);
         generate(u"video.ogv"_s,
                  u"videotestsrc num-buffers=25 ! video/x-raw,width=160,height=120,framerate=25/1 ! theoraenc ! oggmux"_s);
 
@@ -676,6 +700,107 @@ private Q_SLOTS:
         window.hide();
         MediaDevice::repaintWindows();
         QCOMPARE(window.paints, before + 1);
+    }
+
+    void soundServerBackWhileIdle_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("paused") << u"paused"_s << int(MediaDevice::Paused);
+        QTest::newRow("stopped") << u"stopped"_s << int(MediaDevice::Stopped);
+        QTest::newRow("at the end") << u"at the end"_s << int(MediaDevice::Stopped);
+        QTest::newRow("opened, never played") << u"opened"_s << int(MediaDevice::Stopped);
+    }
+    // The sound server goes away while the device stands idle, and comes
+    // back on the same socket: nothing is told meanwhile, and the first play
+    // goes on from where the device stood (from the start at the end) on the
+    // server, with no failure; the play's notice still comes at the end.
+    void soundServerBackWhileIdle()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, mode);
+        ServerInUse sound;
+        QVERIFY2(sound.server.start(), qPrintable(sound.server.log()));
+        MediaDevice device;
+        OPEN(device, u"long.wav"_s);
+        const int held = standIdle(device, how);
+        QVERIFY(held >= 0);
+        QCOMPARE(int(device.mode()), mode);
+        QSignalSpy notices(&device, &MediaDevice::notify);
+        sound.server.kill();
+        QTest::qWait(300); // time for anything the loss would set off
+        QVERIFY2(sound.server.start(), qPrintable(sound.server.log()));
+        QTest::qWait(200);
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(int(device.mode()), mode);
+
+        const int from = how == u"at the end"_s ? 0 : held;
+        QElapsedTimer clock;
+        clock.start();
+        const QString why = raised([&] { QVERIFY(device.play(true)); });
+        QVERIFY2(why.isNull(), qPrintable(why));
+        QVERIFY2(clock.elapsed() < 250, "play() must return at once");
+        // On from where it stood: never back behind it, and moving on.
+        int lowest = device.position();
+        QVERIFY2(QTest::qWaitFor([&] {
+                     lowest = std::min(lowest, device.position());
+                     return device.position() > from + 500;
+                 }, 3000),
+                 qPrintable(u"%1 -> %2"_s.arg(from).arg(device.position())));
+        const qint64 moving = clock.elapsed();
+        QVERIFY2(lowest >= from - 20, qPrintable(u"%1, then %2"_s.arg(from).arg(lowest)));
+        QVERIFY2(device.position() < from + 500 + int(clock.elapsed()), qPrintable(QString::number(device.position())));
+        QCOMPARE(device.mode(), MediaDevice::Playing);
+        QVERIFY2(QTest::qWaitFor([&] { return sound.server.streams() == 1; }, 3000), qPrintable(sound.server.log()));
+        QCOMPARE(raised([&] { device.raisePlaybackFailure(); }), QString());
+        QCOMPARE(notices.count(), 0);
+        // The play's notice comes at the end of the medium, or at a pause.
+        QVERIFY(device.pause());
+        QTRY_COMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).value<MediaDevice::NotifyValue>(), MediaDevice::Aborted);
+        qInfo("%s: playing on %lld ms after play", qPrintable(how), moving);
+    }
+
+    // The server is still away at that first play: the play says that there
+    // is no sound output (not that it was lost: nothing was playing), and
+    // the device stays where it stood until the server is back.
+    void soundServerStillAwayWhilePaused()
+    {
+        ServerInUse sound;
+        QVERIFY2(sound.server.start(), qPrintable(sound.server.log()));
+        MediaDevice device;
+        OPEN(device, u"long.wav"_s);
+        const int held = standIdle(device, u"paused"_s);
+        QVERIFY(held > 0);
+        QSignalSpy notices(&device, &MediaDevice::notify);
+        sound.server.kill();
+        QTest::qWait(300);
+        QCOMPARE(notices.count(), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        QString why = raised([&] { device.play(true); });
+        // Told at once: by the play itself, or by the notice that follows it.
+        if (why.isNull()) {
+            QVERIFY(notices.wait(1000));
+            QCOMPARE(notices.last().at(0).value<MediaDevice::NotifyValue>(), MediaDevice::Failure);
+            why = raised([&] { device.raisePlaybackFailure(); });
+        }
+        const qint64 told = clock.elapsed();
+        QVERIFY2(why.startsWith(u"No sound output is available"_s), qPrintable(why));
+        QVERIFY2(told < 1000, qPrintable(QString::number(told)));
+        QCOMPARE(device.mode(), MediaDevice::Stopped);
+        QVERIFY2(qAbs(device.position() - held) <= 50, qPrintable(u"%1 -> %2"_s.arg(held).arg(device.position())));
+        // Again, still away: the same, from the play itself.
+        QVERIFY(raised([&] { device.play(true); }).startsWith(u"No sound output is available"_s));
+        QCOMPARE(raised([&] { device.raisePlaybackFailure(); }), QString());
+
+        QVERIFY2(sound.server.start(), qPrintable(sound.server.log()));
+        why = raised([&] { QVERIFY(device.play(true)); });
+        QVERIFY2(why.isNull(), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return device.position() > held + 500; }, 3000));
+        QCOMPARE(device.mode(), MediaDevice::Playing);
+        qInfo("no sound output told %lld ms after play", told);
     }
 
     // The device refuses a named pipe at once; the engine below it, asked

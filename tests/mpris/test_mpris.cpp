@@ -251,7 +251,6 @@ private Q_SLOTS:
             double at;
         } seeks[] = {{u"2"_s, 2.0}, {u"1+"_s, 3.0}};
         // Paused, so that the position stands still between the readings.
-        // (Pause is the program's pause command, a toggle, as the skin's button.)
         QCOMPARE(playerctl({u"pause"_s}).code, 0);
         QVERIFY(xt::waitFor([&] { return playerctl({u"status"_s}).out == u"Paused"_s; }, 3000));
         int seeked = 0;
@@ -341,6 +340,135 @@ private Q_SLOTS:
         QCOMPARE(set("true"), 0);
         QThread::msleep(300); // time for a window that must not come back
         QVERIFY(videoWindow().isEmpty());
+    }
+
+    // Play, Pause and PlayPause as MPRIS means them, from every client: Pause
+    // pauses and does nothing more (the window's pause command toggles, and
+    // the desktop sends Pause to every player when the screen locks), Play
+    // starts and does nothing while playing, PlayPause toggles. Each step
+    // comes from one client; the position is held while paused and grows
+    // while playing.
+    void playPauseAndPause()
+    {
+        xt::Player player;
+        QVERIFY(onBus());
+        QVERIFY(player.openFile(m_tone));
+        Watched monitor(u"gdbus"_s, {u"monitor"_s, u"--session"_s, u"--dest"_s, kDest});
+        QVERIFY(monitor.saw(u"Monitoring signals"_s, 1, 5000));
+        const auto position = [] { return seconds(playerctl({u"position"_s}).out); };
+        const struct
+        {
+            const char *via;
+            QString command;
+            const char *status;
+        } steps[] = {
+            {"gdbus", u"Pause"_s, "Stopped"}, // stopped: nothing to pause
+            {"playerctl", u"play"_s, "Playing"},
+            {"gdbus", u"Play"_s, "Playing"}, // goes on, not over
+            {"playerctl", u"pause"_s, "Paused"},
+            {"playerctl", u"pause"_s, "Paused"},
+            {"gdbus", u"Pause"_s, "Paused"},
+            {"key", u"XF86AudioPause"_s, "Paused"},
+            {"gdbus", u"Play"_s, "Playing"},
+            {"key", u"XF86AudioPause"_s, "Paused"},
+            {"gdbus", u"PlayPause"_s, "Playing"},
+            {"playerctl", u"play-pause"_s, "Paused"},
+            {"key", u"XF86AudioPlay"_s, "Playing"},
+            {"gdbus", u"Pause"_s, "Paused"},
+        };
+        int number = 0;
+        for (const auto &step : steps) {
+            const QString what = u"step %1, %2 %3"_s.arg(++number).arg(QString::fromLatin1(step.via), step.command);
+            const QString status = QString::fromLatin1(step.status);
+            const QString before = playerctl({u"status"_s}).out;
+            const double from = position();
+            if (qstrcmp(step.via, "gdbus") == 0) {
+                QCOMPARE(call(kPlayer + u'.' + step.command).code, 0);
+            } else if (qstrcmp(step.via, "playerctl") == 0) {
+                QCOMPARE(playerctl({step.command}).code, 0);
+            } else {
+                player.activate();
+                player.keys(step.command);
+            }
+            QVERIFY2(xt::waitFor([&] { return playerctl({u"status"_s}).out == status; }, 3000), qPrintable(what));
+            // Time for a change that must not come.
+            QThread::msleep(500);
+            QVERIFY2(playerctl({u"status"_s}).out == status, qPrintable(what));
+            const double to = position();
+            if (status == u"Playing"_s) {
+                // Playing on from where it stood, not from the start.
+                QVERIFY2(to > from + 0.3, qPrintable(u"%1: %2 -> %3"_s.arg(what).arg(from).arg(to)));
+                if (before == status)
+                    QVERIFY2(to - from < 2.0, qPrintable(u"%1: %2 -> %3"_s.arg(what).arg(from).arg(to)));
+            } else {
+                QVERIFY2(qAbs(to - from) < 0.3 || before == u"Playing"_s,
+                         qPrintable(u"%1: %2 -> %3"_s.arg(what).arg(from).arg(to)));
+                QVERIFY2(qAbs(position() - to) < 0.01, qPrintable(what + u": the position moves"_s));
+            }
+        }
+        // None of it jumped: no Seeked at all.
+        QCOMPARE(monitor.count(u"Seeked"_s), 0);
+        QVERIFY(player.errorBox().isEmpty());
+    }
+
+    // Properties.Set with a value of another type than the property's is
+    // refused as D-Bus has it, and the volume stays; the introspection still
+    // gives the volume as a double. The other calls of the properties
+    // interface answer as QtDBus's own did.
+    void propertiesInterface()
+    {
+        xt::Player player;
+        QVERIFY(onBus());
+        const QString set = u"org.freedesktop.DBus.Properties.Set"_s, get = u"org.freedesktop.DBus.Properties.Get"_s;
+        const auto answer = [](const QStringList &arguments) {
+            QProcess p;
+            p.start(u"gdbus"_s, QStringList{u"call"_s, u"--session"_s, u"--dest"_s, kDest, u"--object-path"_s,
+                                            u"/org/mpris/MediaPlayer2"_s, u"--method"_s}
+                                    + arguments);
+            p.waitForFinished(10000);
+            return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+        };
+        QCOMPARE(busProperty(kPlayer, u"Volume"_s), u"(<1.0>,)"_s);
+        const QString invalid = u"GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs:"_s;
+        for (const QString &value : {u"<'x'>"_s, u"<'0.5'>"_s, u"<1>"_s, u"<true>"_s, u"<(0.5,)>"_s, u"<[0.5]>"_s}) {
+            const QString said = answer({set, kPlayer, u"Volume"_s, value});
+            QVERIFY2(said.contains(invalid), qPrintable(value + u": "_s + said));
+            QCOMPARE(busProperty(kPlayer, u"Volume"_s), u"(<1.0>,)"_s);
+        }
+        QCOMPARE(answer({set, kPlayer, u"Volume"_s, u"<0.25>"_s}), u"()"_s);
+        QCOMPARE(busProperty(kPlayer, u"Volume"_s), u"(<0.25>,)"_s);
+        QCOMPARE(answer({set, kPlayer, u"Rate"_s, u"<1.0>"_s}), u"()"_s);
+        QCOMPARE(player.process().state(), QProcess::Running);
+
+        const QString xml = runTimed(u"gdbus"_s, {u"introspect"_s, u"--session"_s, u"--dest"_s, kDest,
+                                                  u"--object-path"_s, u"/org/mpris/MediaPlayer2"_s, u"--xml"_s})
+                                .out;
+        QVERIFY2(xml.contains(u"<property name=\"Volume\" type=\"d\" access=\"readwrite\"/>"_s), qPrintable(xml));
+        // One properties interface, as every object has.
+        QCOMPARE(xml.count(u"<interface name=\"org.freedesktop.DBus.Properties\">"_s), 1);
+
+        const struct
+        {
+            QStringList arguments;
+            QString error;
+        } refused[] = {
+            {{set, kPlayer, u"PlaybackStatus"_s, u"<'Playing'>"_s}, u"PropertyReadOnly"_s},
+            {{set, kPlayer, u"Loudness"_s, u"<0.5>"_s}, u"UnknownProperty"_s},
+            {{get, kPlayer + u"s"_s, u"Volume"_s}, u"UnknownInterface"_s},
+            {{u"org.freedesktop.DBus.Properties.GetAll"_s, kPlayer + u"s"_s}, u"UnknownInterface"_s},
+            {{get, kPlayer, u"objectName"_s}, u"UnknownProperty"_s}, // QObject's own is not one
+        };
+        for (const auto &call : refused) {
+            const QString said = answer(call.arguments);
+            QVERIFY2(said.contains(u"GDBus.Error:org.freedesktop.DBus.Error."_s + call.error + u':'),
+                     qPrintable(call.arguments.join(u' ') + u": "_s + said));
+        }
+        // No interface named: whichever has the property.
+        QCOMPARE(answer({get, QString(), u"Identity"_s}), u"(<'Kavro'>,)"_s);
+        QCOMPARE(answer({u"org.freedesktop.DBus.Properties.GetAll"_s, u"org.mpris.MediaPlayer2"_s}),
+                 u"({'CanQuit': <true>, 'CanRaise': <true>, 'CanSetFullscreen': <false>, "
+                 "'DesktopEntry': <'example.kavro.Kavro'>, 'Fullscreen': <false>, 'HasTrackList': <false>, "
+                 "'Identity': <'Kavro'>, 'SupportedMimeTypes': <@as []>, 'SupportedUriSchemes': <@as []>},)"_s);
     }
 
     // After a refused open the gate is open but no device is: CanPlay is

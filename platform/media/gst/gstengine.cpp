@@ -81,8 +81,14 @@ private:
     // playback stood, and the next play makes the pipeline anew there.
     // `failure` (unless NoError) is what the next command or notice raises.
     void fail(Error failure);
-    // Makes the pipeline anew at the held position after a failure.
+    // Makes the pipeline anew at the held position after a failure. When it
+    // fails, the device has failed again: a notice tells of it.
     bool rebuild();
+    // The sound sink failed as playback started, before anything was heard:
+    // the sound server went away while the pipeline stood idle. Playback
+    // starts anew from where it started, on a new pipeline; if the sound is
+    // still away, that fails as any play without sound output does.
+    void playAnew();
     void postNotice(NotifyValue value);
     // Sets the pipeline playing, returning at once, and asks for a notice.
     bool startPlaying();
@@ -99,8 +105,9 @@ private:
     int queryLength() const;
     std::optional<int> queryPosition() const;
     // Lets go of the pipeline. A pipeline that failed (its file named) is let
-    // go off the UI thread: its threads may be stuck in I/O.
-    void letGoOfPipeline(const QByteArray &failedLocalName = QByteArray());
+    // go off the UI thread: its threads may be stuck in I/O. `waitUntilStopped`
+    // waits for that, within the usual bound, before it returns.
+    void letGoOfPipeline(const QByteArray &failedLocalName = QByteArray(), bool waitUntilStopped = false);
 
     std::function<void(NotifyValue)> m_notify;
     std::function<void()> m_whileWaiting;
@@ -121,6 +128,11 @@ private:
     mutable int m_lengthMs = -1;
     // Where playback stood when the pipeline failed and was let go of.
     int m_heldMs = 0;
+    // Where this stretch of playing started (play, resume).
+    int m_startedAtMs = 0;
+    // Playing on a pipeline that playAnew() made: a sink that fails on it
+    // too has a server that fails, and that is told. Until the next command.
+    bool m_playingAnew = false;
     // The sound sink to make instead of the automatic one: after a lost sound
     // output, the same kind of sink, so that play fails clearly while it is
     // still gone instead of falling back to a silent sink.
@@ -133,6 +145,12 @@ private:
 };
 
 namespace {
+
+// How far playback may have gone before its sound sink failed for the failure
+// to count as the sink's finding, as playing started, that its server had
+// gone while it stood idle: a sink fails on its first samples, a few
+// milliseconds in.
+constexpr int SilentStartMs = 250;
 
 // Empty when GStreamer is ready, else why it is not. Initialised once, on the
 // first open, so that creating the component never fails.
@@ -291,6 +309,8 @@ void GstEngine::close()
     m_noticePending = false;
     m_lengthMs = -1;
     m_heldMs = 0;
+    m_startedAtMs = 0;
+    m_playingAnew = false;
     m_audioSink.clear();
     m_failure = Error();
     m_title.clear();
@@ -299,7 +319,7 @@ void GstEngine::close()
     m_clock.reset();
 }
 
-void GstEngine::letGoOfPipeline(const QByteArray &failedLocalName)
+void GstEngine::letGoOfPipeline(const QByteArray &failedLocalName, bool waitUntilStopped)
 {
     cutBusLink(m_link);
     if (m_pictures)
@@ -311,6 +331,8 @@ void GstEngine::letGoOfPipeline(const QByteArray &failedLocalName)
     m_link = nullptr;
     if (failedLocalName.isNull())
         gst_element_set_state(pipeline, GST_STATE_NULL);
+    else if (waitUntilStopped)
+        letGoInPoolAndWait(pipeline, failedLocalName, m_whileWaiting);
     else
         letGoInPool(pipeline, failedLocalName);
     gst_object_unref(pipeline);
@@ -334,6 +356,13 @@ void GstEngine::failPlayback(GstMessage *error)
 
     if (!lostSink.isEmpty()) {
         m_audioSink = lostSink;
+        // A sink finds out that its server has gone only when it next plays:
+        // one that fails before the position has moved on from where playing
+        // started lost its server while it stood idle, and no sound was cut off.
+        if (m_mode == Playing && !m_playingAnew && position() - m_startedAtMs < SilentStartMs) {
+            playAnew();
+            return;
+        }
         cause = {OutputLost, {}, {}};
     } else {
         cause.fileName = m_fileName;
@@ -419,6 +448,7 @@ bool GstEngine::rebuild()
     if (failure.code != NoError) {
         failure.fileName = m_fileName;
         m_failure = std::move(failure);
+        postNotice(Failure); // as fail() does when the seek below fails
         return false;
     }
     m_clock.reset();
@@ -433,6 +463,22 @@ bool GstEngine::rebuild()
     }
     m_heldMs = 0;
     return true;
+}
+
+void GstEngine::playAnew()
+{
+    m_heldMs = m_startedAtMs;
+    // The sinks of one program share one connection to a sound server while
+    // any of them holds it: until the old pipeline has stopped, a new sink
+    // would take up its dead one and fail with it.
+    letGoOfPipeline(QFile::encodeName(m_fileName), /*waitUntilStopped=*/true);
+    m_mode = Stopped;
+    // The play's notice is still to come, from the new pipeline.
+    m_noticePending = false;
+    m_clock.reset();
+    m_playingAnew = true;
+    if (rebuild() && !startPlaying())
+        postNotice(Failure); // refused: stopped, and the watchers are told
 }
 
 int GstEngine::queryLength() const
@@ -499,9 +545,11 @@ bool GstEngine::waitForAsyncDone()
         return true;
     // An error that ended the wait has its bus event posted already, and that
     // event knows which element broke: handle it now, before this command
-    // answers, so that nothing waits on the broken pipeline again.
+    // answers, so that nothing waits on the broken pipeline again. (Handling
+    // it may have put a new pipeline in its place: see playAnew().)
+    const quint64 generation = m_generation;
     QCoreApplication::sendPostedEvents(this, BusEvent::Type);
-    if (m_pipeline)
+    if (m_pipeline && m_generation == generation)
         fail(std::move(failure));
     return false;
 }
@@ -551,6 +599,7 @@ bool GstEngine::seekPipelineToStart()
 
 bool GstEngine::play(bool autoRewind)
 {
+    m_playingAnew = false;
     // At the start of a medium of unknown or no length, position and length are
     // both 0 too; a rewind there is pointless and fails on unseekable streams.
     if (m_mode != Playing && autoRewind && (m_atEnd || (length() > 0 && position() == length()))) {
@@ -571,6 +620,7 @@ bool GstEngine::play(bool autoRewind)
 bool GstEngine::startPlaying()
 {
     if (m_mode != Playing) {
+        m_startedAtMs = position();
         // Returns at once: the sinks reach playing in their own threads.
         if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return false;
@@ -595,6 +645,7 @@ bool GstEngine::pause()
 
 bool GstEngine::resume()
 {
+    m_playingAnew = false;
     if (m_mode != Paused)
         return false;
     return startPlaying();

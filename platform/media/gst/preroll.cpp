@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -31,9 +32,17 @@ void changeStateInPool(GstElement *element, gpointer data) noexcept
     gst_element_post_message(element, gst_message_new_application(GST_OBJECT(element), reply));
 }
 
+// What a teardown in the pool is handed: the file's name, and the promise
+// that tells whoever waits that it is done.
+struct TearDown
+{
+    QByteArray localName;
+    std::promise<void> done;
+};
+
 void tearDownInPool(GstElement *element, gpointer data) noexcept
 {
-    const auto *localName = static_cast<const QByteArray *>(data);
+    const QByteArray *localName = &static_cast<const TearDown *>(data)->localName;
     struct stat info = {};
     if (::stat(localName->constData(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
         gst_element_set_state(element, GST_STATE_NULL);
@@ -63,9 +72,19 @@ void tearDownInPool(GstElement *element, gpointer data) noexcept
         waker.join();
 }
 
-void deleteLocalName(gpointer data) noexcept
+void endTearDown(gpointer data) noexcept
 {
-    delete static_cast<QByteArray *>(data);
+    auto *task = static_cast<TearDown *>(data);
+    task->done.set_value();
+    delete task;
+}
+
+std::future<void> tearDown(GstElement *pipeline, const QByteArray &localName)
+{
+    auto *task = new TearDown{localName, {}};
+    std::future<void> done = task->done.get_future();
+    gst_element_call_async(pipeline, tearDownInPool, task, endTearDown);
+    return done;
 }
 
 } // namespace
@@ -77,7 +96,21 @@ void prerollInPool(GstElement *pipeline)
 
 void letGoInPool(GstElement *pipeline, const QByteArray &localName)
 {
-    gst_element_call_async(pipeline, tearDownInPool, new QByteArray(localName), deleteLocalName);
+    tearDown(pipeline, localName);
+}
+
+bool letGoInPoolAndWait(GstElement *pipeline, const QByteArray &localName, const std::function<void()> &whileWaiting)
+{
+    const std::future<void> done = tearDown(pipeline, localName);
+    const QDeadlineTimer deadline(Media::WaitBoundMs);
+    while (done.wait_for(std::chrono::milliseconds(std::min<qint64>(deadline.remainingTime(), Media::WaitSliceMs)))
+           != std::future_status::ready) {
+        if (deadline.hasExpired())
+            return false;
+        if (whileWaiting)
+            whileWaiting();
+    }
+    return true;
 }
 
 Media::Error waitOnBus(GstElement *pipeline, Media::ErrorCode onTimeout, const QByteArray &localName,

@@ -27,3 +27,9 @@ Media::Error waitOnBus(GstElement *pipeline, Media::ErrorCode onTimeout, const Q
 // its threads may be stuck in I/O and would hold the change to the null state
 // with them. The pool holds its own reference while it works.
 void letGoInPool(GstElement *pipeline, const QByteArray &localName);
+
+// The same, then waits until the pipeline has stopped, for at most WaitBoundMs
+// (`whileWaiting` runs at least every WaitSliceMs): until then its sinks hold
+// on to their connections to the sound server, which a new sink in the same
+// program would share. False when the wait ran out; the pool goes on.
+bool letGoInPoolAndWait(GstElement *pipeline, const QByteArray &localName, const std::function<void()> &whileWaiting);
