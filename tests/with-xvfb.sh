@@ -8,7 +8,8 @@ set -u
 numfile=$(mktemp)
 # -noreset: without a window manager the program under test may be the only
 # client, and a server that resets when it goes refuses the next one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
+# KAVRO_SCREEN sets another screen (WIDTHxHEIGHTxDEPTH).
+Xvfb -displayfd 3 -screen 0 "${KAVRO_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 n=
 for _ in $(seq 200); do

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QWidget>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -210,8 +211,7 @@ void MediaDevice::showVideo()
     if (!hasVideo() || mode() != Playing)
         return;
     if (!m_videoWindow) {
-        m_videoWindow = new VideoWindow(m_videoOwner ? m_videoOwner() : nullptr,
-                                        [this] { return m_engine ? m_engine->picture() : VideoPicture(); });
+        m_videoWindow = new VideoWindow(m_videoOwner ? m_videoOwner() : nullptr, m_engine.get());
         m_videoWindow->setFileName(fileName());
         connect(m_videoWindow, &VideoWindow::closedByUser, this,
                 [this] { HandlerGuard::run([this] { videoWindowClosed(); }); });
@@ -231,6 +231,14 @@ void MediaDevice::letGoOfVideoWindow()
 {
     if (!m_videoWindow)
         return;
+#ifdef KAVRO_BENCH_MARKS
+    // The video benchmark counts the pictures that came and those shown.
+    if (m_engine) {
+        const PictureCounts counts = m_engine->pictureCounts();
+        std::fprintf(stderr, "kavro-bench: pictures delivered %llu skipped %llu shown %llu\n",
+                     counts.delivered, counts.skipped, m_videoWindow->picturesShown());
+    }
+#endif
     delete m_videoWindow.data();
     Q_EMIT changed();
 }

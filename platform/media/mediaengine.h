@@ -7,14 +7,6 @@
 #include <QtPlugin>
 #include <functional>
 
-// A picture of the medium and the size it is meant to be seen at, in pixels
-// (its own size, widened or narrowed where its pixels are not square).
-struct VideoPicture
-{
-    QImage image;
-    QSize displaySize;
-};
-
 // How many pictures the playback service handed over since the medium was
 // opened or made anew, and how many of them a newer one replaced before the
 // program took them.
@@ -70,13 +62,20 @@ public:
 
     // Whether the medium's pictures are shown. Set before open: with it, each
     // picture, as it is due on the playback clock (and the picture at the
-    // position after an open or a move), is kept for picture() and `changed`
-    // is called on the UI thread, once for any number of pictures that came
-    // while it was not yet asked. Without it, pictures go nowhere.
+    // position after an open or a move), is kept for drawPicture() and
+    // `changed` is called on the UI thread, once for any number of pictures
+    // that came until the latest was drawn. Without it, pictures go nowhere.
+    // The last one stays until the medium closes.
     virtual void setPictureChanged(std::function<void()> changed) = 0;
-    // The latest picture; a null image before the first. The last one stays
-    // until the medium closes.
-    virtual VideoPicture picture() const = 0;
+    // The size the latest picture is meant to be seen at, in pixels (its own,
+    // widened or narrowed where its pixels are not square); empty before the first.
+    virtual QSize pictureSize() const = 0;
+    // Draws the latest picture into `rect` of `target`, scaled to fill it,
+    // converting it from the decoder's format straight into the image (the
+    // window's own buffer, when painting): a number that goes up with each
+    // new picture, or 0 when there is none or the image's format is not
+    // 32-bit RGB.
+    virtual quint64 drawPicture(QImage &target, const QRect &rect) = 0;
     virtual PictureCounts pictureCounts() const = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 
@@ -17,8 +18,8 @@ constexpr int kPointerHideMs = 2000;
 constexpr double kScreenShare = 0.75;
 } // namespace
 
-VideoWindow::VideoWindow(QWidget *owner, std::function<VideoPicture()> source)
-    : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint), m_source(std::move(source))
+VideoWindow::VideoWindow(QWidget *owner, MediaEngine *engine)
+    : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint), m_engine(engine)
 {
     // A window of the dialog kind: on X11 only those are marked transient for
     // their owner, which keeps them out of the task bar; the buttons make it
@@ -66,7 +67,7 @@ void VideoWindow::present()
     if (!m_sized) {
         m_sized = true;
         // The first time the window manager places it.
-        resize(firstSize(m_source().displaySize));
+        resize(firstSize(m_engine->pictureSize()));
     } else {
         // Later it comes back where the user last had it.
         move(pos());
@@ -90,26 +91,44 @@ void VideoWindow::setFullScreenMode(bool on)
 void VideoWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const VideoPicture picture = m_source();
-    if (picture.image.isNull()) {
+    const QSize shown = m_engine->pictureSize();
+    if (shown.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    if (picture.image.cacheKey() != m_lastKey) {
-        m_lastKey = picture.image.cacheKey();
-        ++m_shown;
-    }
-    // The picture as large as the window allows, its shape kept, centred;
-    // the rest black. Drawn from the full picture into device pixels, so a
-    // screen of scale 2 gets every pixel the picture has.
-    // Whole pixels, so that a picture shown at its own size is a plain copy.
-    const QSize fitted = picture.displaySize.scaled(size(), Qt::KeepAspectRatio);
+    // The picture as large as the window allows, its shape kept, centred, in
+    // whole pixels; the rest black.
+    const QSize fitted = shown.scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     for (const QRect &bar : QRegion(rect()).subtracted(QRegion(target)))
         painter.fillRect(bar, Qt::black);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, picture.image);
+
+    // The picture is converted from the decoder's format straight into the
+    // window's buffer, at the screen's own resolution: no copy of it is made
+    // on the way, and a screen of scale 2 gets every pixel the picture has.
+    // (Where the painter draws elsewhere, a grab into a pixmap for one, it
+    // goes through an image of its own.)
+    quint64 serial = 0;
+    const QTransform &toDevice = painter.deviceTransform();
+    QPaintDevice *device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image && toDevice.type() <= QTransform::TxScale) {
+        auto *buffer = static_cast<QImage *>(device);
+        if (buffer->isDetached())
+            serial = m_engine->drawPicture(*buffer, toDevice.mapRect(QRectF(target)).toAlignedRect());
+    }
+    if (!serial) {
+        QImage own((QSizeF(fitted) * devicePixelRatio()).toSize(), QImage::Format_RGB32);
+        own.setDevicePixelRatio(devicePixelRatio());
+        serial = m_engine->drawPicture(own, own.rect());
+        if (serial)
+            painter.drawImage(target, own);
+        else
+            painter.fillRect(target, Qt::black);
+    }
+    if (serial && serial != m_lastSerial) {
+        m_lastSerial = serial;
+        ++m_shown;
+    }
 }
 
 void VideoWindow::keyPressEvent(QKeyEvent *event)

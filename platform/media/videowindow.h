@@ -6,8 +6,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
-
 class VideoWindow : public QWidget
 {
     Q_OBJECT
@@ -15,8 +13,8 @@ class VideoWindow : public QWidget
 public:
     // `owner`: the window this one belongs to: it stays above it, has no
     // task-bar entry of its own, and the owner's keys work here as there.
-    // `source` gives the picture to show when painting.
-    VideoWindow(QWidget *owner, std::function<VideoPicture()> source);
+    // `engine` gives the pictures; it outlives the window.
+    VideoWindow(QWidget *owner, MediaEngine *engine);
 
     // The title: the file's name without its folders, then the program's.
     void setFileName(const QString &fileName);
@@ -51,10 +49,10 @@ private:
     QSize firstSize(QSize displaySize) const;
     void showPointer();
 
-    std::function<VideoPicture()> m_source;
+    MediaEngine *m_engine;
     QTimer m_pointerTimer;
     bool m_sized = false;
-    // The image last painted, to count new ones.
-    qint64 m_lastKey = 0;
+    // The picture last painted, to count new ones.
+    quint64 m_lastSerial = 0;
     quint64 m_shown = 0;
 };

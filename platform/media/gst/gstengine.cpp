@@ -53,11 +53,12 @@ public:
     void setVolume(double volume) override;
     Error takeFailure() override { return std::exchange(m_failure, Error()); }
     void setPictureChanged(std::function<void()> changed) override { m_pictureChanged = std::move(changed); }
-    VideoPicture picture() const override { return m_pictures ? m_pictures->picture() : VideoPicture(); }
-    PictureCounts pictureCounts() const override
+    QSize pictureSize() const override { return m_pictures ? m_pictures->pictureSize() : QSize(); }
+    quint64 drawPicture(QImage &target, const QRect &rect) override
     {
-        return m_pictures ? PictureCounts{m_pictures->delivered(), m_pictures->skipped()} : PictureCounts();
+        return m_pictures ? m_pictures->draw(target, rect) : 0;
     }
+    PictureCounts pictureCounts() const override { return m_pictures ? m_pictures->counts() : PictureCounts(); }
 
 protected:
     bool event(QEvent *event) override;

@@ -1,4 +1,4 @@
-// The video sink: an appsink taking 32-bit RGB pictures, wrapped without a copy for Qt and handed to the UI thread.
+// The video sink: an appsink keeping each picture as decoded, and its conversion into a Qt image on the UI thread.
 #include "platform/media/gst/picturesink.h"
 
 #include <QCoreApplication>
@@ -14,59 +14,32 @@ struct PictureSlot
     mutable QMutex mutex;
     QObject *target = nullptr;
     quint64 generation = 0;
-    VideoPicture latest;
-    // A PictureEvent is on its way and the UI thread has not taken the picture yet.
+    // The latest picture (owned), and how many came before it.
+    GstSample *latest = nullptr;
+    quint64 serial = 0;
+    // A PictureEvent is on its way and the UI thread has not drawn the picture yet.
     bool posted = false;
-    quint64 delivered = 0;
     quint64 skipped = 0;
+
+    ~PictureSlot()
+    {
+        if (latest)
+            gst_sample_unref(latest);
+    }
 };
 
 namespace {
 
 // Qt's 32-bit RGB in memory order: blue first on little-endian machines.
+// With alpha (opaque, as the conversion of a picture without alpha gives it)
+// for Qt's premultiplied 32-bit ARGB, which is what window buffers often are.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr const char *kFormat = "BGRx";
+constexpr GstVideoFormat kRgb32 = GST_VIDEO_FORMAT_BGRx;
+constexpr GstVideoFormat kArgb32 = GST_VIDEO_FORMAT_BGRA;
 #else
-constexpr const char *kFormat = "xRGB";
+constexpr GstVideoFormat kRgb32 = GST_VIDEO_FORMAT_xRGB;
+constexpr GstVideoFormat kArgb32 = GST_VIDEO_FORMAT_ARGB;
 #endif
-
-// A mapped frame that lives as long as the QImage built on it.
-struct MappedFrame
-{
-    GstVideoFrame frame;
-};
-
-void releaseFrame(void *data)
-{
-    auto *mapped = static_cast<MappedFrame *>(data);
-    gst_video_frame_unmap(&mapped->frame);
-    delete mapped;
-}
-
-// The picture in a sample, sharing its memory, and the size it is meant to be
-// seen at: pixels that are not square widen or narrow the picture, as
-// GStreamer's own sinks show it (the height stays).
-VideoPicture pictureOf(GstSample *sample)
-{
-    GstVideoInfo info;
-    GstCaps *caps = gst_sample_get_caps(sample);
-    GstBuffer *buffer = gst_sample_get_buffer(sample);
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
-        return {};
-    auto *mapped = new MappedFrame;
-    if (!gst_video_frame_map(&mapped->frame, &info, buffer, GST_MAP_READ)) {
-        delete mapped;
-        return {};
-    }
-    const int width = GST_VIDEO_FRAME_WIDTH(&mapped->frame);
-    const int height = GST_VIDEO_FRAME_HEIGHT(&mapped->frame);
-    QImage image(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0)), width, height,
-                 GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->frame, 0), QImage::Format_RGB32, &releaseFrame, mapped);
-    int shownWidth = width;
-    if (info.par_n > 0 && info.par_d > 0 && info.par_n != info.par_d)
-        shownWidth = int(qint64(width) * info.par_n / info.par_d);
-    return {image, QSize(qMax(shownWidth, 1), height)};
-}
 
 // Runs on the streaming thread, for the picture of a preroll (an open, a
 // seek) and for each picture as it is due while playing.
@@ -75,21 +48,21 @@ GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot) noexcept
     if (!sample)
         return GST_FLOW_ERROR;
     try {
-        VideoPicture picture = pictureOf(sample);
         QMutexLocker lock(&slot->mutex);
-        ++slot->delivered;
         if (slot->posted)
             ++slot->skipped;
-        slot->latest = std::move(picture);
+        std::swap(slot->latest, sample);
+        ++slot->serial;
         if (slot->target && !slot->posted) {
             slot->posted = true;
             QCoreApplication::postEvent(slot->target, new PictureEvent(slot->generation));
         }
     } catch (...) {
-        // Out of memory on a streaming thread: the picture is lost, the stream
+        // Out of memory on a streaming thread: the notice is lost, the stream
         // goes on; nothing may unwind through GStreamer.
     }
-    gst_sample_unref(sample);
+    if (sample)
+        gst_sample_unref(sample);
     return GST_FLOW_OK;
 }
 
@@ -110,6 +83,19 @@ void freeSlotRef(gpointer data)
 
 } // namespace
 
+struct PictureSink::Converter
+{
+    GstVideoInfo in;
+    QSize out;
+    GstVideoFormat format = GST_VIDEO_FORMAT_UNKNOWN;
+    GstVideoConverter *converter = nullptr;
+    ~Converter()
+    {
+        if (converter)
+            gst_video_converter_free(converter);
+    }
+};
+
 PictureSink::PictureSink(QObject *target, quint64 generation) : m_slot(std::make_shared<PictureSlot>())
 {
     m_slot->target = target;
@@ -126,11 +112,12 @@ GstElement *PictureSink::makeElement()
     GstElement *element = gst_element_factory_make("appsink", "video-sink");
     if (!element)
         return nullptr;
-    GstCaps *caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, kFormat, nullptr);
-    // Pictures are shown when due on the pipeline's clock, in step with the
-    // sound; none is held back or dropped here (the sink's defaults), and only
-    // the latest one waits for the UI.
-    g_object_set(element, "caps", caps, "max-buffers", 1u, "enable-last-sample", FALSE, nullptr);
+    // Any raw picture in memory, as the decoder makes it: its conversion to
+    // RGB is done once, when it is drawn, straight into the window's buffer.
+    // Pictures are taken when due on the pipeline's clock, in step with the
+    // sound; none is held back or dropped here (the sink's defaults).
+    GstCaps *caps = gst_caps_new_empty_simple("video/x-raw");
+    g_object_set(element, "caps", caps, "enable-last-sample", FALSE, nullptr);
     gst_caps_unref(caps);
     GstAppSinkCallbacks callbacks = {};
     callbacks.new_preroll = &newPreroll;
@@ -140,23 +127,103 @@ GstElement *PictureSink::makeElement()
     return element;
 }
 
-VideoPicture PictureSink::picture() const
+QSize PictureSink::pictureSize() const
 {
-    QMutexLocker lock(&m_slot->mutex);
-    m_slot->posted = false;
-    return m_slot->latest;
+    GstSample *sample = nullptr;
+    {
+        QMutexLocker lock(&m_slot->mutex);
+        if (m_slot->latest)
+            sample = gst_sample_ref(m_slot->latest);
+    }
+    if (!sample)
+        return {};
+    GstVideoInfo info;
+    QSize size;
+    if (GstCaps *caps = gst_sample_get_caps(sample); caps && gst_video_info_from_caps(&info, caps)) {
+        // Pixels that are not square widen or narrow the picture, as
+        // GStreamer's own sinks show it (the height stays).
+        int width = info.width;
+        if (info.par_n > 0 && info.par_d > 0 && info.par_n != info.par_d)
+            width = int(qint64(info.width) * info.par_n / info.par_d);
+        size = QSize(qMax(width, 1), info.height);
+    }
+    gst_sample_unref(sample);
+    return size;
 }
 
-quint64 PictureSink::delivered() const
+quint64 PictureSink::draw(QImage &target, const QRect &rect)
 {
-    QMutexLocker lock(&m_slot->mutex);
-    return m_slot->delivered;
+    const QRect within = rect & target.rect();
+    if (within != rect || rect.isEmpty()
+        || (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied))
+        return 0;
+    GstSample *sample = nullptr;
+    quint64 serial = 0;
+    {
+        QMutexLocker lock(&m_slot->mutex);
+        m_slot->posted = false;
+        if (m_slot->latest)
+            sample = gst_sample_ref(m_slot->latest);
+        serial = m_slot->serial;
+    }
+    if (!sample)
+        return 0;
+    GstVideoInfo in;
+    GstCaps *caps = gst_sample_get_caps(sample);
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstVideoFrame source;
+    if (!caps || !buffer || !gst_video_info_from_caps(&in, caps)
+        || !gst_video_frame_map(&source, &in, buffer, GST_MAP_READ)) {
+        gst_sample_unref(sample);
+        return 0;
+    }
+    // The target's rectangle as a frame of its own: its first pixel, the
+    // image's line length.
+    GstVideoInfo out;
+    const GstVideoFormat format = target.format() == QImage::Format_RGB32 ? kRgb32 : kArgb32;
+    gst_video_info_set_format(&out, format, guint(rect.width()), guint(rect.height()));
+    // What the conversion keeps as it is: the rate, the interlacing, and the
+    // picture's own primaries and transfer (as videoconvert settles them for
+    // an RGB sink), so that only the colour matrix is applied, on its fast path.
+    out.fps_n = in.fps_n;
+    out.fps_d = in.fps_d;
+    out.interlace_mode = in.interlace_mode;
+    out.colorimetry.transfer = in.colorimetry.transfer;
+    out.colorimetry.primaries = in.colorimetry.primaries;
+    const qsizetype stride = target.bytesPerLine();
+    out.stride[0] = gint(stride);
+    out.size = gsize(stride * (rect.height() - 1) + qsizetype(rect.width()) * 4);
+    uchar *first = target.bits() + rect.y() * stride + qsizetype(rect.x()) * 4;
+    GstBuffer *wrapped = gst_buffer_new_wrapped_full(GstMemoryFlags(0), first, out.size, 0, out.size, nullptr, nullptr);
+    GstVideoFrame dest;
+    const bool mapped = gst_video_frame_map(&dest, &out, wrapped, GST_MAP_WRITE);
+    if (mapped) {
+        if (!m_converter || !gst_video_info_is_equal(&m_converter->in, &in) || m_converter->out != rect.size()
+            || m_converter->format != format) {
+            m_converter.reset(new Converter);
+            m_converter->in = in;
+            m_converter->out = rect.size();
+            m_converter->format = format;
+            m_converter->converter = gst_video_converter_new(&in, &out, nullptr);
+        }
+        if (m_converter->converter)
+            gst_video_converter_frame(m_converter->converter, &source, &dest);
+        else
+            serial = 0;
+        gst_video_frame_unmap(&dest);
+    } else {
+        serial = 0;
+    }
+    gst_buffer_unref(wrapped);
+    gst_video_frame_unmap(&source);
+    gst_sample_unref(sample);
+    return serial;
 }
 
-quint64 PictureSink::skipped() const
+PictureCounts PictureSink::counts() const
 {
     QMutexLocker lock(&m_slot->mutex);
-    return m_slot->skipped;
+    return {m_slot->serial, m_slot->skipped};
 }
 
 void PictureSink::cut()

@@ -1,4 +1,4 @@
-// The video sink: each picture decoded to 32-bit RGB and kept for the UI thread, which is told through a posted event.
+// The video sink: each picture kept as decoded for the UI thread, which is told through a posted event and converts it straight into the window's own buffer.
 #pragma once
 
 #include "platform/media/mediaengine.h"
@@ -9,7 +9,6 @@
 
 #include <gst/gst.h>
 
-class QObject;
 struct PictureSlot;
 
 // A new picture is due; the latest is taken from the slot. Stamped with the
@@ -24,7 +23,7 @@ public:
 
 // Where one pipeline's pictures wait for the UI thread. The streaming thread
 // puts each picture here as it is due and posts one PictureEvent to `target`
-// unless one is on its way already; the UI thread takes the latest.
+// unless one is on its way already; the UI thread draws the latest.
 class PictureSink
 {
 public:
@@ -36,15 +35,18 @@ public:
     // alive as long as it lives itself, so a pipeline let go of off the UI
     // thread may still hand it pictures; they go nowhere once cut.
     GstElement *makeElement();
-    // The picture due now; null before the first.
-    VideoPicture picture() const;
-    // Pictures handed over by the pipeline, and of those, pictures replaced by
-    // a newer one before the UI took them.
-    quint64 delivered() const;
-    quint64 skipped() const;
+    // The size the latest picture is meant to be seen at; empty before the first.
+    QSize pictureSize() const;
+    // See MediaEngine::drawPicture.
+    quint64 draw(QImage &target, const QRect &rect);
+    PictureCounts counts() const;
     // From now on nothing reaches the target.
     void cut();
 
 private:
     std::shared_ptr<PictureSlot> m_slot;
+    // The conversion of the last draw, kept while the picture's format and
+    // the drawn size stay the same.
+    struct Converter;
+    std::unique_ptr<Converter> m_converter;
 };
