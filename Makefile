@@ -53,10 +53,12 @@ fuzz: setup
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_bmp fuzz_png fuzz_jpeg fuzz_form
 	for t in bmp png jpeg form; do cmake --build build-fuzz --target run_fuzz_$$t || exit 1; done
 
-# Benchmarks, each figure beside its reference measured in the same run. Every
+# Benchmarks, each figure beside its reference measured in the same run (mpv,
+# a reference program of the video benchmark, is installed for it). Every
 # benchmark runs, so that every figure prints; the rule fails at the end when
 # any of them failed or had a figure over its goal.
 bench: setup
+	@tools/setup.sh mpv
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build build-bench -j$(JOBS)
 	@failed=; \
@@ -64,6 +66,7 @@ bench: setup
 	QT_QPA_PLATFORM=offscreen build-bench/bench/bench_gauge || failed="$$failed gauge"; \
 	tests/with-xvfb.sh build-bench/bench/bench_playback || failed="$$failed playback"; \
 	tests/with-xvfb.sh build-bench/bench/bench_memory || failed="$$failed memory"; \
+	KAVRO_XVFB_SCREEN=1920x1080x24 tests/with-xvfb.sh build-bench/bench/bench_video || failed="$$failed video"; \
 	if [ -n "$$failed" ]; then echo "bench: failed or over goal:$$failed"; exit 1; fi; \
 	echo "bench: every figure within its goal"
 

@@ -8,6 +8,7 @@
 #include "../tests/common/media.h"
 #include "../tests/common/xtools.h"
 #include "goal.h"
+#include "measure.h"
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -20,37 +21,6 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
-
-// CPU seconds a process's threads have run, to the nanosecond: the sum of the
-// first field of each thread's schedstat. (The clock ticks of /proc/PID/stat
-// come in 10 ms steps, too coarse for the 0.1 to 0.2 s a 10 s window holds.)
-static double cpuSeconds(qint64 pid)
-{
-    const QDir tasks(u"/proc/%1/task"_s.arg(pid));
-    double ns = 0;
-    bool any = false;
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(tid + u"/schedstat"_s));
-        if (f.open(QIODevice::ReadOnly)) {
-            ns += f.readAll().split(' ').value(0).toDouble();
-            any = true;
-        }
-    }
-    return any ? ns / 1e9 : -1;
-}
-
-static double cpuOver(qint64 pid, int seconds)
-{
-    const double start = cpuSeconds(pid);
-    QThread::sleep(seconds);
-    return cpuSeconds(pid) - start;
-}
-
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The player: Ins, the file's path, Return, Ctrl+P, then 10 s of playback.
 static double playerCpu(const QString &file)

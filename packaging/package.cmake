@@ -30,12 +30,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What dpkg-shlibdeps cannot see: GStreamer finds its elements at run time.
-# playbin, decodebin and the converters (base); the common demuxers and audio
-# decoders and the automatic sinks (good); a sound output; a window for video
-# (x). The libav decoders (H.264, AAC and the like) are recommended, not
+# playbin, decodebin, the converters and the app sink that hands a video's
+# pictures to the program's own window (base); the common demuxers and audio
+# decoders and the automatic sinks (good); a sound output. The libav decoders (H.264, AAC and the like) are recommended, not
 # required: they bring in FFmpeg's libraries.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio | gstreamer1.0-alsa, gstreamer1.0-x")
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio | gstreamer1.0-alsa")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-libav")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small skinned media player / небольшой медиапроигрыватель")
 set(CPACK_PACKAGE_DESCRIPTION [=[

@@ -261,6 +261,24 @@ void DesktopMediaControls::raise()
     });
 }
 
+bool DesktopMediaControls::canSetFullscreen() const
+{
+    return m_device && m_device->showsVideo();
+}
+
+bool DesktopMediaControls::fullscreen() const
+{
+    return m_device && m_device->isVideoFullScreen();
+}
+
+void DesktopMediaControls::setFullscreen(bool on)
+{
+    later([this, on] {
+        if (m_device)
+            m_device->setVideoFullScreen(on);
+    });
+}
+
 void DesktopMediaControls::quit()
 {
     // As the window's own exit command: the main window closes.

@@ -61,6 +61,9 @@ public:
     void setPosition(const QString &trackId, qint64 positionUs);
     void raise();
     void quit();
+    bool canSetFullscreen() const;
+    bool fullscreen() const;
+    void setFullscreen(bool on);
 
 Q_SIGNALS:
     // The position jumped (MPRIS Seeked), in microseconds.

@@ -128,6 +128,10 @@ QString MprisRootAdaptor::DesktopEntry() const
     return QGuiApplication::desktopFileName();
 }
 
+bool MprisRootAdaptor::CanSetFullscreen() const { return m_controls->canSetFullscreen(); }
+bool MprisRootAdaptor::Fullscreen() const { return m_controls->fullscreen(); }
+void MprisRootAdaptor::setFullscreen(bool on) { m_controls->setFullscreen(on); }
+
 void MprisRootAdaptor::Raise()
 {
     m_controls->raise();

@@ -54,7 +54,7 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(bool CanQuit READ CanQuit)
     Q_PROPERTY(bool CanRaise READ CanRaise)
     Q_PROPERTY(bool CanSetFullscreen READ CanSetFullscreen)
-    Q_PROPERTY(bool Fullscreen READ Fullscreen)
+    Q_PROPERTY(bool Fullscreen READ Fullscreen WRITE setFullscreen)
     Q_PROPERTY(bool HasTrackList READ HasTrackList)
     Q_PROPERTY(QString Identity READ Identity)
     Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
@@ -66,8 +66,11 @@ public:
 
     bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
-    bool CanSetFullscreen() const { return false; }
-    bool Fullscreen() const { return false; }
+    // While a video's window is on the screen, the desktop may put it in
+    // and out of full screen.
+    bool CanSetFullscreen() const;
+    bool Fullscreen() const;
+    void setFullscreen(bool on);
     bool HasTrackList() const { return false; }
     QString Identity() const;
     QString DesktopEntry() const;

@@ -2,12 +2,15 @@
 #include "platform/media/mediadevice.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/guard.h"
 #include "platform/core/modules.h"
 #include "platform/media/mediaengine.h"
+#include "platform/media/videowindow.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QWidget>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -38,7 +41,13 @@ void MediaDevice::repaintWindows()
 
 MediaDevice::MediaDevice(QObject *parent) : QObject(parent) {}
 
-MediaDevice::~MediaDevice() = default;
+MediaDevice::~MediaDevice()
+{
+    // Nobody is told: watchers may be going too.
+    if (m_videoWindow)
+        m_videoWindow->disconnect(this);
+    delete m_videoWindow.data();
+}
 
 MediaEngine &MediaDevice::loadedEngine()
 {
@@ -60,6 +69,12 @@ MediaEngine &MediaDevice::loadedEngine()
         });
         m_engine->setWhileWaiting(&repaintWindows);
         m_engine->setVolume(m_volume);
+        // Pictures are shown where there are windows to show them in.
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            m_engine->setPictureChanged([this] {
+                if (m_videoWindow)
+                    m_videoWindow->pictureChanged();
+            });
     }
     return *m_engine;
 }
@@ -93,6 +108,7 @@ void MediaDevice::open(const QString &fileName)
         close(); // as any failed open, it leaves no device open
         raise({refused, {}, fileName});
     }
+    letGoOfVideoWindow();
     const Media::Error error = loadedEngine().open(fileName);
     Q_EMIT changed();
     if (error.code != NoError)
@@ -101,6 +117,7 @@ void MediaDevice::open(const QString &fileName)
 
 void MediaDevice::close()
 {
+    letGoOfVideoWindow();
     if (m_engine && m_engine->isOpen()) {
         m_engine->close();
         Q_EMIT changed();
@@ -147,10 +164,18 @@ bool MediaDevice::play(bool autoRewind)
     const bool done = operate([=](MediaEngine &e) { return e.play(autoRewind); });
     if (done && rewinds)
         Q_EMIT jumped(position());
+    if (done)
+        showVideo();
     return done;
 }
 bool MediaDevice::pause() { return operate([](MediaEngine &e) { return e.pause(); }); }
-bool MediaDevice::resume() { return operate([](MediaEngine &e) { return e.resume(); }); }
+bool MediaDevice::resume()
+{
+    const bool done = operate([](MediaEngine &e) { return e.resume(); });
+    if (done)
+        showVideo();
+    return done;
+}
 bool MediaDevice::stop() { return operate([](MediaEngine &e) { return e.stop(); }); }
 bool MediaDevice::seekToStart() { return jump([](MediaEngine &e) { return e.seekToStart(); }); }
 bool MediaDevice::seekToEnd() { return jump([](MediaEngine &e) { return e.seekToEnd(); }); }
@@ -177,4 +202,64 @@ void MediaDevice::setVolume(double volume)
     if (m_engine)
         m_engine->setVolume(volume);
     Q_EMIT changed();
+}
+
+// --- the video's window ----------------------------------------------------------
+
+void MediaDevice::showVideo()
+{
+    if (!hasVideo() || mode() != Playing)
+        return;
+    if (!m_videoWindow) {
+        m_videoWindow = new VideoWindow(m_videoOwner ? m_videoOwner() : nullptr, m_engine.get());
+        m_videoWindow->setFileName(fileName());
+        connect(m_videoWindow, &VideoWindow::closedByUser, this,
+                [this] { HandlerGuard::run([this] { videoWindowClosed(); }); });
+        connect(m_videoWindow, &VideoWindow::stateChanged, this, &MediaDevice::changed);
+    }
+    m_videoWindow->present();
+}
+
+void MediaDevice::videoWindowClosed()
+{
+    // As a stop: where it is, with no message; the next play shows the window again.
+    if (isOpen() && (mode() == Playing || mode() == Paused))
+        stop();
+}
+
+void MediaDevice::letGoOfVideoWindow()
+{
+    if (!m_videoWindow)
+        return;
+#ifdef KAVRO_BENCH_MARKS
+    // The video benchmark counts the pictures that came and those shown.
+    if (m_engine) {
+        const PictureCounts counts = m_engine->pictureCounts();
+        std::fprintf(stderr, "kavro-bench: pictures delivered %llu skipped %llu shown %llu\n",
+                     counts.delivered, counts.skipped, m_videoWindow->picturesShown());
+    }
+#endif
+    delete m_videoWindow.data();
+    Q_EMIT changed();
+}
+
+VideoWindow *MediaDevice::videoWindow() const
+{
+    return m_videoWindow;
+}
+
+bool MediaDevice::showsVideo() const
+{
+    return m_videoWindow && m_videoWindow->isVisible();
+}
+
+bool MediaDevice::isVideoFullScreen() const
+{
+    return showsVideo() && m_videoWindow->isFullScreen();
+}
+
+void MediaDevice::setVideoFullScreen(bool on)
+{
+    if (showsVideo())
+        m_videoWindow->setFullScreenMode(on);
 }

@@ -4,11 +4,14 @@
 #include "platform/media/mediatypes.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class MediaEngine;
+class VideoWindow;
 
 // A generic media device in the manner of the classic media control interface:
 // open a file by name, ask for length, position and mode, play, pause, resume,
@@ -95,6 +98,18 @@ public:
     double volume() const { return m_volume; }
     void setVolume(double volume);
 
+    // The window a video's pictures show in: made when a medium with pictures
+    // first plays, shown again by each later play, let go of when the medium
+    // closes. `owner` gives the window it belongs to (asked when it is made).
+    void setVideoOwner(std::function<QWidget *()> owner) { m_videoOwner = std::move(owner); }
+    // Whether the video's window is on the screen now.
+    bool showsVideo() const;
+    bool isVideoFullScreen() const;
+    // Puts the video's window in or out of full screen; nothing without one.
+    void setVideoFullScreen(bool on);
+    // The window itself, while there is one (for tests).
+    VideoWindow *videoWindow() const;
+
     // Raises the failure that stopped playback, if one has come since the
     // last was raised: the operations above raise it themselves, and the
     // holder of the device raises it from its completion notice (a Failure
@@ -114,7 +129,7 @@ Q_SIGNALS:
     // Sent through the event loop when an operation that asked for a notice ends.
     void notify(MediaDevice::NotifyValue value);
     // Something a watcher may show has changed: open or closed, the mode,
-    // the volume. Sent after each operation, each open and close, and each
+    // the volume, the video's window shown, hidden or full screen. Sent after each operation, each open and close, and each
     // notice (before the notice itself).
     void changed();
     // The position jumped to `ms`: a seek, the move to the end, or the rewind
@@ -134,6 +149,14 @@ private:
     template<typename Operation>
     bool jump(Operation operation);
 
+    // Shows the video's window, making it first, when the open medium has pictures.
+    void showVideo();
+    // The user closed the video's window: playback stops where it is, quietly.
+    void videoWindowClosed();
+    void letGoOfVideoWindow();
+
     std::unique_ptr<MediaEngine> m_engine;
     double m_volume = 1.0;
+    std::function<QWidget *()> m_videoOwner;
+    QPointer<VideoWindow> m_videoWindow;
 };

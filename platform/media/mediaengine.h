@@ -3,8 +3,18 @@
 
 #include "platform/media/mediatypes.h"
 
+#include <QImage>
 #include <QtPlugin>
 #include <functional>
+
+// How many pictures the playback service handed over since the medium was
+// opened or made anew, and how many of them a newer one replaced before the
+// program took them.
+struct PictureCounts
+{
+    quint64 delivered = 0;
+    quint64 skipped = 0;
+};
 
 // One media device, as MediaDevice describes its operations. The engine raises
 // nothing: open() returns what went wrong, refusals return false, and the
@@ -49,6 +59,24 @@ public:
     // next play starts the stream anew there. A video window the user closed
     // stops playback the same way but is no failure.
     virtual Media::Error takeFailure() = 0;
+
+    // Whether the medium's pictures are shown. Set before open: with it, each
+    // picture, as it is due on the playback clock (and the picture at the
+    // position after an open or a move), is kept for drawPicture() and
+    // `changed` is called on the UI thread, once for any number of pictures
+    // that came until the latest was drawn. Without it, pictures go nowhere.
+    // The last one stays until the medium closes.
+    virtual void setPictureChanged(std::function<void()> changed) = 0;
+    // The size the latest picture is meant to be seen at, in pixels (its own,
+    // widened or narrowed where its pixels are not square); empty before the first.
+    virtual QSize pictureSize() const = 0;
+    // Draws the latest picture into `rect` of `target`, scaled to fill it,
+    // converting it from the decoder's format straight into the image (the
+    // window's own buffer, when painting): a number that goes up with each
+    // new picture, or 0 when there is none or the image's format is not
+    // 32-bit RGB.
+    virtual quint64 drawPicture(QImage &target, const QRect &rect) = 0;
+    virtual PictureCounts pictureCounts() const = 0;
 };
 
 class MediaEngineFactory
@@ -60,5 +88,5 @@ public:
 
 // The number goes up whenever the interface changes, so that a module of
 // another build is refused instead of being called the wrong way.
-#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/5"
+#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/6"
 Q_DECLARE_INTERFACE(MediaEngineFactory, KavroMediaEngineFactory_iid)

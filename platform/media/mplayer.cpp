@@ -27,6 +27,8 @@ TMediaPlayer::TMediaPlayer(TComponent *owner)
 {
     setWidget(m_bar);
     setTabStop(true);
+    // A video's window belongs to the window that holds this component.
+    m_device->setVideoOwner([this] { return widget()->window(); });
     connect(m_device, &MediaDevice::notify, this, [this](MediaDevice::NotifyValue value) {
         HandlerGuard::run([&] { deviceNotified(value); });
     });

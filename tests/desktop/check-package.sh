@@ -73,7 +73,7 @@ Description   ^ [A-Za-z ,.:()-]+$
 Description   ^ [\p{Cyrillic} ,.:()-]+$
 Depends       ^gstreamer1\.0-plugins-base$
 Depends       ^gstreamer1\.0-plugins-good$
-Depends       ^gstreamer1\.0-x$
+Depends       ^libgstreamer-plugins-base1\.0-0$
 Depends       (^|\|)gstreamer1\.0-pulseaudio(\||$)
 Depends       (^|\|)gstreamer1\.0-alsa(\||$)
 Depends       ^libgstreamer1\.0-0$

@@ -179,6 +179,79 @@ class TestE2E : public QObject
         }, ms);
     }
 
+    // A video file made by GStreamer's test sources; false when that failed.
+    static bool makeVideo(const QString &file, const QString &pipeline)
+    {
+        QProcess make;
+        const QString command = u"-q "_s + pipeline + u" ! filesink location=\"%1\""_s.arg(file);
+        make.start(u"gst-launch-1.0"_s, QProcess::splitCommand(command));
+        return make.waitForFinished(60000) && make.exitCode() == 0;
+    }
+
+    // A 320x180 WebM of the colour bars with sound, made once.
+    QString smpteVideo()
+    {
+        const QString file = m_dir.filePath(u"smpte.webm"_s);
+        if (!QFile::exists(file)
+            && !makeVideo(file, u"videotestsrc pattern=smpte num-buffers=600 ! video/x-raw,width=320,height=180,"
+                                "framerate=30/1 ! vp8enc deadline=1 ! queue ! mux. audiotestsrc num-buffers=880 "
+                                "! audioconvert ! vorbisenc ! queue ! mux. webmmux name=mux"_s))
+            return {};
+        return file;
+    }
+
+    // The visible windows of the player's process that show a video's
+    // picture: titled after a file, " — Kavro" at the end.
+    static QStringList videoWindows(xt::Player &player)
+    {
+        QStringList found;
+        // (xdotool's own name search does not take the dash.)
+        for (const QString &id : xt::run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
+                                                        QString::number(player.process().processId()),
+                                                        u"--name"_s, u"Kavro$"_s})
+                                     .split(u'\n', Qt::SkipEmptyParts))
+            if (xt::run(u"xdotool"_s, {u"getwindowname"_s, id}).trimmed().endsWith(u" \u2014 Kavro"_s))
+                found << id;
+        return found;
+    }
+
+    static bool near(QRgb a, QRgb b)
+    {
+        return qAbs(qRed(a) - qRed(b)) < 40 && qAbs(qGreen(a) - qGreen(b)) < 40 && qAbs(qBlue(a) - qBlue(b)) < 40;
+    }
+
+    // The colour bars fill the picture `r` of `shot`: the seven bars of its
+    // upper two thirds each in their colour, at their places.
+    static bool barsIn(const QImage &shot, const QRect &r)
+    {
+        static const QRgb bars[] = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
+                                    qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
+        for (int i = 0; i < 7; ++i) {
+            const QPoint at(r.left() + r.width() * (2 * i + 1) / 14, r.top() + r.height() / 3);
+            if (!shot.rect().contains(at) || !near(shot.pixel(at), bars[i]))
+                return false;
+        }
+        return true;
+    }
+    static bool showsBars(const QImage &shot) { return barsIn(shot, shot.rect()); }
+    static bool black(const QImage &shot, QPoint p) { return near(shot.pixel(p), qRgb(0, 0, 0)); }
+
+    // Bars at the sides: the picture keeps its 16:9 shape in a wider window,
+    // centred, `width` wide.
+    static bool pillarBoxed(const QImage &shot, int width)
+    {
+        const int left = (shot.width() - width) / 2;
+        return black(shot, {left / 2, shot.height() / 3}) && black(shot, {shot.width() - left / 2, shot.height() / 3})
+               && barsIn(shot, QRect(left, 0, width, shot.height()));
+    }
+    // Bars above and below: the picture keeps its shape in a taller window.
+    static bool letterBoxed(const QImage &shot, int height)
+    {
+        const int top = (shot.height() - height) / 2;
+        return black(shot, {shot.width() / 5, top / 2}) && black(shot, {shot.width() / 5, shot.height() - top / 2})
+               && barsIn(shot, QRect(0, top, shot.width(), height));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -952,45 +1025,36 @@ private Q_SLOTS:
         QCOMPARE(player.process().state(), QProcess::Running);
     }
 
-    // A video opens in a window of its own. Closing that window the way a user
-    // does (the window manager's close request) stops playback where it was,
-    // with no message; every later command answers at once, and the next play
-    // opens a new video window and goes on from there.
+    // A video plays in a window of the program's own. Closing that window
+    // the way a user does (the window manager's close request) stops playback
+    // where it was, with no message; every later command answers at once, and
+    // the next play shows the window again and goes on from there.
     void videoInItsOwnWindow()
     {
         const QString video = m_dir.filePath(u"clip.ogv"_s);
-        QProcess make;
-        make.start(u"gst-launch-1.0"_s, QProcess::splitCommand(
-            u"-q videotestsrc num-buffers=250 ! video/x-raw,width=320,height=240,framerate=25/1 ! theoraenc "
-            "! oggmux ! filesink location=\"%1\""_s.arg(video)));
-        QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+        QVERIFY(makeVideo(video, u"videotestsrc num-buffers=250 ! video/x-raw,width=320,height=240,framerate=25/1 "
+                                 "! theoraenc ! oggmux"_s));
         xt::Player player;
-        const qint64 pid = player.process().processId();
         QVERIFY(player.openFile(video));
-        // The video's window shows its first picture as soon as the file is open.
-        const auto videoWindows = [pid] {
-            QStringList found;
-            for (const QString &id : xt::run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
-                                                            QString::number(pid), u""_s})
-                                         .split(u'\n', Qt::SkipEmptyParts))
-                if (xt::geometry(id).size() == QSize(320, 240))
-                    found << id;
-            return found;
-        };
-        QString videoWindow;
-        QVERIFY(xt::waitFor([&] {
-            videoWindow = videoWindows().value(0);
-            return !videoWindow.isEmpty();
-        }, 10000));
-        // It took the keyboard when it came; the player gets it back to play.
+        // Nothing shows before playback starts.
+        QThread::msleep(500); // time in which no window may appear
+        QVERIFY(videoWindows(player).isEmpty());
         player.activate();
         player.keys(u"ctrl+p"_s);
+        QString videoWindow;
+        QVERIFY(xt::waitFor([&] {
+            videoWindow = videoWindows(player).value(0);
+            return !videoWindow.isEmpty();
+        }, 10000));
+        // Away from the player, whose gauge the test reads on the screen; the
+        // window comes back there each time it shows again.
+        xt::run(u"xdotool"_s, {u"windowmove"_s, u"--sync"_s, videoWindow, u"100"_s, u"300"_s});
         QVERIFY(barGrows(player, 60, 10000));
         if (!player.hasWindowManager())
             return;
 
         xt::closeWindow(videoWindow);
-        QVERIFY(xt::waitFor([&] { return videoWindows().isEmpty(); }, 5000));
+        QVERIFY(xt::waitFor([&] { return videoWindows(player).isEmpty(); }, 5000));
         QVERIFY(answersAtOnce(player, "the video window just closed"));
         QVERIFY(barComesToRest(player));
         const int stoppedAt = xt::gaugeBar(player.shot());
@@ -1003,11 +1067,12 @@ private Q_SLOTS:
         xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+h"_s});
         QVERIFY(answersAtOnce(player, "pause after the close"));
         QVERIFY(barHolds(player, 400));
-        // Play: a new window, and on from where it stopped.
+        // Play: the window again, and on from where it stopped.
         player.activate();
         xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+p"_s});
-        QVERIFY(xt::waitFor([&] { return !videoWindows().isEmpty(); }, 5000));
+        QVERIFY(xt::waitFor([&] { return !videoWindows(player).isEmpty(); }, 5000));
         QVERIFY(answersAtOnce(player, "play after the close"));
+        QVERIFY(xt::geometry(videoWindows(player).value(0)).top() >= 300);
         QVERIFY(xt::gaugeBar(player.shot()) >= stoppedAt - 2);
         QVERIFY(barGrows(player, stoppedAt + 10));
         // Stop: the whole bar, at once.
@@ -1020,9 +1085,9 @@ private Q_SLOTS:
         // Closed again while playing, then the player itself: it ends at once.
         player.activate();
         player.keys(u"ctrl+p"_s);
-        QVERIFY(xt::waitFor([&] { return !videoWindows().isEmpty(); }, 5000));
-        xt::closeWindow(videoWindows().value(0));
-        QVERIFY(xt::waitFor([&] { return videoWindows().isEmpty(); }, 5000));
+        QVERIFY(xt::waitFor([&] { return !videoWindows(player).isEmpty(); }, 5000));
+        xt::closeWindow(videoWindows(player).value(0));
+        QVERIFY(xt::waitFor([&] { return videoWindows(player).isEmpty(); }, 5000));
         QElapsedTimer quitting;
         quitting.start();
         xt::closeWindow(player.window());
@@ -1033,6 +1098,108 @@ private Q_SLOTS:
               quitting.elapsed());
     }
 
+    // The video's window as the desktop sees it: titled with the file's name
+    // and the program's, the program's icon and class, transient for the
+    // player (no task-bar entry of its own), the picture's own size, the
+    // pattern's colours where the pattern has them; the player keeps the
+    // keyboard when it appears. A file with sound only never shows one.
+    void videoWindowLooks()
+    {
+        xt::Player player;
+        QVERIFY(player.openFile(m_tone));
+        player.activate();
+        player.keys(u"ctrl+p"_s);
+        QVERIFY(barGrows(player, 20));
+        QVERIFY(videoWindows(player).isEmpty());
+
+        const QString video = smpteVideo();
+        QVERIFY(player.openFile(video));
+        player.activate();
+        player.keys(u"ctrl+p"_s);
+        QString id;
+        QVERIFY(xt::waitFor([&] { return !(id = videoWindows(player).value(0)).isEmpty(); }, 10000));
+        QCOMPARE(xt::run(u"xdotool"_s, {u"getwindowname"_s, id}).trimmed(), u"smpte.webm \u2014 Kavro"_s);
+        QCOMPARE(xt::geometry(id).size(), QSize(320, 180));
+        QCOMPARE(xt::property(id, u"WM_CLASS"_s), xt::property(player.window(), u"WM_CLASS"_s));
+        QVERIFY(xt::property(id, u"WM_TRANSIENT_FOR"_s).endsWith(
+            u"0x"_s + QString::number(player.window().toLongLong(), 16)));
+        QVERIFY(xt::property(id, u"_NET_WM_ICON"_s).contains(u"52 x 48"_s));
+        if (player.hasWindowManager()) {
+            // The player still has the keyboard: its own shortcut answers.
+            QCOMPARE(xt::run(u"xdotool"_s, {u"getactivewindow"_s}).trimmed(), player.window());
+            QVERIFY(xt::property({}, u"_NET_CLIENT_LIST"_s).contains(
+                u"0x"_s + QString::number(id.toLongLong(), 16)));
+        }
+        QVERIFY(xt::waitFor([&] { return showsBars(xt::screenshot().copy(xt::geometry(id))); }, 5000));
+        QVERIFY(player.errorBox().isEmpty());
+    }
+
+    // Resized to another shape, the picture keeps its own, with black bars,
+    // also while paused; double-click and F11 fill the screen with it, Esc
+    // gives the earlier size back; the player's shortcuts work in the window.
+    void videoWindowResizeFullScreenKeys()
+    {
+        xt::Player player;
+        if (!player.hasWindowManager())
+            QSKIP("full screen and resizing are the window manager's");
+        QVERIFY(player.openFile(smpteVideo()));
+        player.activate();
+        player.keys(u"ctrl+p"_s);
+        QString id;
+        QVERIFY(xt::waitFor([&] { return !(id = videoWindows(player).value(0)).isEmpty(); }, 10000));
+        const QSize first = xt::geometry(id).size();
+        // Away from the player, whose gauge the test reads on the screen.
+        const auto moveAway = [&] { xt::run(u"xdotool"_s, {u"windowmove"_s, u"--sync"_s, id, u"100"_s, u"300"_s}); };
+        moveAway();
+
+        // Ctrl+H in the video window pauses: the bar holds; the picture is
+        // drawn again at each new size while paused.
+        xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
+        QThread::msleep(100);
+        xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+h"_s});
+        QVERIFY(barComesToRest(player));
+        QVERIFY(barHolds(player));
+        xt::run(u"xdotool"_s, {u"windowsize"_s, id, u"600"_s, u"180"_s});
+        QVERIFY(xt::waitFor([&] { return xt::geometry(id).size() == QSize(600, 180); }, 5000));
+        QVERIFY(xt::waitFor([&] { return pillarBoxed(xt::screenshot().copy(xt::geometry(id)), 320); }, 5000));
+        xt::run(u"xdotool"_s, {u"windowsize"_s, id, u"320"_s, u"400"_s});
+        QVERIFY(xt::waitFor([&] { return letterBoxed(xt::screenshot().copy(xt::geometry(id)), 180); }, 5000));
+        xt::run(u"xdotool"_s, {u"windowsize"_s, id, QString::number(first.width()), QString::number(first.height())});
+        QVERIFY(xt::waitFor([&] { return xt::geometry(id).size() == first; }, 5000));
+        moveAway();
+
+        // Ctrl+P resumes from the video window; F1 opens the about window.
+        xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
+        QThread::msleep(100);
+        xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+p"_s});
+        QVERIFY(barGrows(player, xt::gaugeBar(player.shot()) + 5));
+        xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
+        QThread::msleep(100);
+        xt::run(u"xdotool"_s, {u"key"_s, u"F1"_s});
+        const qint64 pid = player.process().processId();
+        QVERIFY(!xt::waitWindow(kAbout, pid, 5000).isEmpty());
+        xt::closeWindow(xt::findWindows(kAbout, pid).value(0));
+        QVERIFY(xt::waitFor([&] { return xt::findWindows(kAbout, pid).isEmpty(); }, 5000));
+
+        // Full screen by F11 and by a double-click; Esc and a double-click leave it.
+        const QSize screen = xt::screenshot().size();
+        const auto fills = [&] { return xt::geometry(id).size() == screen; };
+        xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
+        QThread::msleep(100);
+        xt::run(u"xdotool"_s, {u"key"_s, u"F11"_s});
+        QVERIFY(xt::waitFor(fills, 5000));
+        QVERIFY(xt::property(id, u"_NET_WM_STATE"_s).contains(u"_NET_WM_STATE_FULLSCREEN"_s));
+        QVERIFY(xt::waitFor([&] { return letterBoxed(xt::screenshot(), screen.width() * 180 / 320); }, 5000));
+        xt::run(u"xdotool"_s, {u"key"_s, u"Escape"_s});
+        QVERIFY(xt::waitFor([&] { return xt::geometry(id).size() == first; }, 5000));
+        const QRect g = xt::geometry(id);
+        xt::mouseMoveTo(g.center());
+        xt::run(u"xdotool"_s, {u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s});
+        QVERIFY(xt::waitFor(fills, 5000));
+        xt::run(u"xdotool"_s, {u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s});
+        QVERIFY(xt::waitFor([&] { return xt::geometry(id).size() == first; }, 5000));
+        QVERIFY(player.errorBox().isEmpty());
+    }
     // The sound server dies while a file plays: the device stops where the
     // sound stopped, the classic bar shows it stopped, the error box says the
     // sound output was lost; play says at once that there is no output while

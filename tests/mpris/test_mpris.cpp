@@ -294,6 +294,54 @@ private Q_SLOTS:
         QVERIFY(xt::waitFor([&] { return playerctl({u"metadata"_s, u"mpris:trackid"_s}).out != firstTrack; }, 3000));
     }
 
+    // While a video's window is on the screen the desktop may put it in full
+    // screen and out again through the root interface; both properties are
+    // announced. Before the window shows, it cannot.
+    void videoFullscreen()
+    {
+        xt::Player player;
+        QVERIFY(onBus());
+        const QString root = u"org.mpris.MediaPlayer2"_s;
+        Watched monitor(u"gdbus"_s, {u"monitor"_s, u"--session"_s, u"--dest"_s, kDest});
+        QVERIFY(monitor.saw(u"Monitoring signals"_s, 1, 5000));
+        QVERIFY(player.openFile(m_video));
+        QCOMPARE(busProperty(root, u"CanSetFullscreen"_s), u"(<false>,)"_s);
+        QCOMPARE(playerctl({u"play"_s}).code, 0);
+        QVERIFY(monitor.saw(u"'CanSetFullscreen': <true>"_s));
+        QCOMPARE(busProperty(root, u"Fullscreen"_s), u"(<false>,)"_s);
+        const qint64 pid = player.process().processId();
+        // The video's window, titled after the file ("" while there is none).
+        const auto videoWindow = [pid] {
+            for (const QString &id : xt::run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
+                                                            QString::number(pid), u"--name"_s, u"Kavro$"_s})
+                                         .split(u'\n', Qt::SkipEmptyParts))
+                if (xt::run(u"xdotool"_s, {u"getwindowname"_s, id}).startsWith(u"clip.ogv"_s))
+                    return id;
+            return QString();
+        };
+        QString id;
+        QVERIFY(xt::waitFor([&] { return !(id = videoWindow()).isEmpty(); }, 5000));
+        const QSize normal = xt::geometry(id).size();
+        const QSize screen = xt::screenshot().size();
+        const auto set = [&](const char *value) {
+            return call(u"org.freedesktop.DBus.Properties.Set"_s,
+                        {root, u"Fullscreen"_s, u"<%1>"_s.arg(QString::fromLatin1(value))}).code;
+        };
+        QCOMPARE(set("true"), 0);
+        QVERIFY(xt::waitFor([&] { return xt::geometry(id).size() == screen; }, 5000));
+        QVERIFY(monitor.saw(u"'Fullscreen': <true>"_s));
+        QCOMPARE(busProperty(root, u"Fullscreen"_s), u"(<true>,)"_s);
+        QCOMPARE(set("false"), 0);
+        QVERIFY(xt::waitFor([&] { return xt::geometry(id).size() == normal; }, 5000));
+        QVERIFY(monitor.saw(u"'Fullscreen': <false>"_s));
+        // The window closed by the user: nothing to put in full screen.
+        xt::closeWindow(id);
+        QVERIFY(monitor.saw(u"'CanSetFullscreen': <false>"_s));
+        QCOMPARE(set("true"), 0);
+        QThread::msleep(300); // time for a window that must not come back
+        QVERIFY(videoWindow().isEmpty());
+    }
+
     // Play, Pause and PlayPause as MPRIS means them, from every client: Pause
     // pauses and does nothing more (the window's pause command toggles, and
     // the desktop sends Pause to every player when the screen locks), Play

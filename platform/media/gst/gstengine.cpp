@@ -3,12 +3,12 @@
 
 #include "platform/media/gst/busbridge.h"
 #include "platform/media/gst/gsterrors.h"
+#include "platform/media/gst/picturesink.h"
 #include "platform/media/gst/positionclock.h"
 #include "platform/media/gst/preroll.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <gst/base/gstbaseparse.h>
 #include <gst/gst.h>
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -51,6 +52,13 @@ public:
     bool hasVideo() const override { return m_hasVideo; }
     void setVolume(double volume) override;
     Error takeFailure() override { return std::exchange(m_failure, Error()); }
+    void setPictureChanged(std::function<void()> changed) override { m_pictureChanged = std::move(changed); }
+    QSize pictureSize() const override { return m_pictures ? m_pictures->pictureSize() : QSize(); }
+    quint64 drawPicture(QImage &target, const QRect &rect) override
+    {
+        return m_pictures ? m_pictures->draw(target, rect) : 0;
+    }
+    PictureCounts pictureCounts() const override { return m_pictures ? m_pictures->counts() : PictureCounts(); }
 
 protected:
     bool event(QEvent *event) override;
@@ -104,10 +112,14 @@ private:
 
     std::function<void(NotifyValue)> m_notify;
     std::function<void()> m_whileWaiting;
+    std::function<void()> m_pictureChanged;
     bool m_open = false;
     // Null while open only after a failure, until the next play makes it anew.
     GstElement *m_pipeline = nullptr;
     BusLink *m_link = nullptr;
+    // The pictures of the pipeline, when someone shows them; the last one
+    // stays after the pipeline is let go of, until the medium closes.
+    std::unique_ptr<PictureSink> m_pictures;
     // Goes up with every pipeline let go: posted events of an older one are dropped.
     quint64 m_generation = 0;
     QString m_fileName;
@@ -156,15 +168,6 @@ const QString &gstreamerProblem()
         return QString();
     }();
     return problem;
-}
-
-// GStreamer opens its own video window only when Qt shows windows on a screen;
-// on the offscreen platform (tests) or without a GUI there is nowhere to show
-// one, and a failing window sink must not stop sound or make open() fail.
-bool hasScreen()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform.startsWith(u"xcb") || platform.startsWith(u"wayland");
 }
 
 int clampedMs(gint64 ns)
@@ -268,13 +271,21 @@ Error GstEngine::startPipeline(const QByteArray &localName)
     // at all can add a volume stage to the sound path.
     if (m_volume != 1.0)
         g_object_set(pipeline, "volume", m_volume, nullptr);
-    if (!hasScreen()) {
-        GstElement *videoSink = gst_element_factory_make("fakesink", "video-sink");
-        g_object_set(videoSink, "sync", TRUE, nullptr);
-        g_object_set(pipeline, "video-sink", videoSink, nullptr);
+    // Pictures go to the program's own window, or, with nobody to show them,
+    // nowhere: GStreamer never opens a window of its own.
+    const quint64 generation = ++m_generation;
+    GstElement *videoSink = nullptr;
+    if (m_pictureChanged) {
+        m_pictures = std::make_unique<PictureSink>(this, generation);
+        videoSink = m_pictures->makeElement();
     }
+    if (!videoSink) {
+        videoSink = gst_element_factory_make("fakesink", "video-sink");
+        g_object_set(videoSink, "sync", TRUE, nullptr);
+    }
+    g_object_set(pipeline, "video-sink", videoSink, nullptr);
 
-    m_link = linkBus(pipeline, this, ++m_generation);
+    m_link = linkBus(pipeline, this, generation);
     m_pipeline = pipeline;
 
     // Prerolling a local file takes well under a second; a sleeping disk or a
@@ -305,12 +316,15 @@ void GstEngine::close()
     m_failure = Error();
     m_title.clear();
     m_hasVideo = false;
+    m_pictures.reset();
     m_clock.reset();
 }
 
 void GstEngine::letGoOfPipeline(const QByteArray &failedLocalName, bool waitUntilStopped)
 {
     cutBusLink(m_link);
+    if (m_pictures)
+        m_pictures->cut();
     // Notices and bus events already posted carry the old generation and are dropped.
     ++m_generation;
     GstElement *pipeline = m_pipeline;
@@ -332,13 +346,11 @@ void GstEngine::failPlayback(GstMessage *error)
     // the cause; those still queued are looked at for the sinks' own reports.
     const QByteArray localName = QFile::encodeName(m_fileName);
     QByteArray lostSink = audioSinkFactory(error);
-    bool windowClosed = isVideoWindowClosed(error);
     Error cause = classifyError(error, localName);
     GstBus *bus = gst_element_get_bus(m_pipeline);
     while (GstMessage *late = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
         if (lostSink.isEmpty())
             lostSink = audioSinkFactory(late);
-        windowClosed = windowClosed || isVideoWindowClosed(late);
         gst_message_unref(late);
     }
     gst_object_unref(bus);
@@ -353,8 +365,6 @@ void GstEngine::failPlayback(GstMessage *error)
             return;
         }
         cause = {OutputLost, {}, {}};
-    } else if (windowClosed) {
-        cause = Error(); // the user closed it: playback stops, nothing to say
     } else {
         cause.fileName = m_fileName;
     }
@@ -676,6 +686,11 @@ bool GstEngine::event(QEvent *event)
         // A message of a pipeline we have closed must not act on the next one.
         if (m_pipeline && busEvent->m_generation == m_generation)
             handleBusMessage(busEvent->m_message);
+        return true;
+    }
+    if (event->type() == PictureEvent::Type) {
+        if (m_pictureChanged && static_cast<PictureEvent *>(event)->m_generation == m_generation)
+            m_pictureChanged();
         return true;
     }
     if (event->type() == NoticeEvent::Type) {

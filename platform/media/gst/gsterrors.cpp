@@ -28,18 +28,6 @@ bool fromSink(GstMessage *message, const char *kind)
 
 } // namespace
 
-bool isVideoWindowClosed(GstMessage *message)
-{
-    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR || !fromSink(message, "Video"))
-        return false;
-    // The X sinks report the window manager's close request this way.
-    GError *error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    const bool closed = error->domain == GST_RESOURCE_ERROR && error->code == GST_RESOURCE_ERROR_NOT_FOUND;
-    g_clear_error(&error);
-    return closed;
-}
-
 QByteArray audioSinkFactory(GstMessage *message)
 {
     if (!fromSink(message, "Audio"))

@@ -13,10 +13,6 @@
 // failures are told apart only by asking the file system about it.
 Media::Error classifyError(GstMessage *error, const QByteArray &localName);
 
-// Whether an error message is a video sink's report that the user closed its
-// window through the window manager.
-bool isVideoWindowClosed(GstMessage *message);
-
 // The factory of the sound sink an error message comes from ("pulsesink");
 // empty when it does not come from a sound sink.
 QByteArray audioSinkFactory(GstMessage *message);

@@ -1,0 +1,233 @@
+// The video sink: an appsink keeping each picture as decoded, and its conversion into a Qt image on the UI thread.
+#include "platform/media/gst/picturesink.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+const QEvent::Type PictureEvent::Type = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct PictureSlot
+{
+    mutable QMutex mutex;
+    QObject *target = nullptr;
+    quint64 generation = 0;
+    // The latest picture (owned), and how many came before it.
+    GstSample *latest = nullptr;
+    quint64 serial = 0;
+    // A PictureEvent is on its way and the UI thread has not drawn the picture yet.
+    bool posted = false;
+    quint64 skipped = 0;
+
+    ~PictureSlot()
+    {
+        if (latest)
+            gst_sample_unref(latest);
+    }
+};
+
+namespace {
+
+// Qt's 32-bit RGB in memory order: blue first on little-endian machines.
+// With alpha (opaque, as the conversion of a picture without alpha gives it)
+// for Qt's premultiplied 32-bit ARGB, which is what window buffers often are.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr GstVideoFormat kRgb32 = GST_VIDEO_FORMAT_BGRx;
+constexpr GstVideoFormat kArgb32 = GST_VIDEO_FORMAT_BGRA;
+#else
+constexpr GstVideoFormat kRgb32 = GST_VIDEO_FORMAT_xRGB;
+constexpr GstVideoFormat kArgb32 = GST_VIDEO_FORMAT_ARGB;
+#endif
+
+// Runs on the streaming thread, for the picture of a preroll (an open, a
+// seek) and for each picture as it is due while playing.
+GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot) noexcept
+{
+    if (!sample)
+        return GST_FLOW_ERROR;
+    try {
+        QMutexLocker lock(&slot->mutex);
+        if (slot->posted)
+            ++slot->skipped;
+        std::swap(slot->latest, sample);
+        ++slot->serial;
+        if (slot->target && !slot->posted) {
+            slot->posted = true;
+            QCoreApplication::postEvent(slot->target, new PictureEvent(slot->generation));
+        }
+    } catch (...) {
+        // Out of memory on a streaming thread: the notice is lost, the stream
+        // goes on; nothing may unwind through GStreamer.
+    }
+    if (sample)
+        gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn newPreroll(GstAppSink *sink, gpointer data)
+{
+    return takeSample(gst_app_sink_pull_preroll(sink), static_cast<std::shared_ptr<PictureSlot> *>(data)->get());
+}
+
+GstFlowReturn newSample(GstAppSink *sink, gpointer data)
+{
+    return takeSample(gst_app_sink_pull_sample(sink), static_cast<std::shared_ptr<PictureSlot> *>(data)->get());
+}
+
+void freeSlotRef(gpointer data)
+{
+    delete static_cast<std::shared_ptr<PictureSlot> *>(data);
+}
+
+} // namespace
+
+struct PictureSink::Converter
+{
+    GstVideoInfo in;
+    QSize out;
+    GstVideoFormat format = GST_VIDEO_FORMAT_UNKNOWN;
+    GstVideoConverter *converter = nullptr;
+    ~Converter()
+    {
+        if (converter)
+            gst_video_converter_free(converter);
+    }
+};
+
+PictureSink::PictureSink(QObject *target, quint64 generation) : m_slot(std::make_shared<PictureSlot>())
+{
+    m_slot->target = target;
+    m_slot->generation = generation;
+}
+
+PictureSink::~PictureSink()
+{
+    cut();
+}
+
+GstElement *PictureSink::makeElement()
+{
+    GstElement *element = gst_element_factory_make("appsink", "video-sink");
+    if (!element)
+        return nullptr;
+    // Any raw picture in memory, as the decoder makes it: its conversion to
+    // RGB is done once, when it is drawn, straight into the window's buffer.
+    // Pictures are taken when due on the pipeline's clock, in step with the
+    // sound; none is held back or dropped here (the sink's defaults).
+    GstCaps *caps = gst_caps_new_empty_simple("video/x-raw");
+    g_object_set(element, "caps", caps, "enable-last-sample", FALSE, nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks callbacks = {};
+    callbacks.new_preroll = &newPreroll;
+    callbacks.new_sample = &newSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(element), &callbacks, new std::shared_ptr<PictureSlot>(m_slot),
+                               &freeSlotRef);
+    return element;
+}
+
+QSize PictureSink::pictureSize() const
+{
+    GstSample *sample = nullptr;
+    {
+        QMutexLocker lock(&m_slot->mutex);
+        if (m_slot->latest)
+            sample = gst_sample_ref(m_slot->latest);
+    }
+    if (!sample)
+        return {};
+    GstVideoInfo info;
+    QSize size;
+    if (GstCaps *caps = gst_sample_get_caps(sample); caps && gst_video_info_from_caps(&info, caps)) {
+        // Pixels that are not square widen or narrow the picture, as
+        // GStreamer's own sinks show it (the height stays).
+        int width = info.width;
+        if (info.par_n > 0 && info.par_d > 0 && info.par_n != info.par_d)
+            width = int(qint64(info.width) * info.par_n / info.par_d);
+        size = QSize(qMax(width, 1), info.height);
+    }
+    gst_sample_unref(sample);
+    return size;
+}
+
+quint64 PictureSink::draw(QImage &target, const QRect &rect)
+{
+    const QRect within = rect & target.rect();
+    if (within != rect || rect.isEmpty()
+        || (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied))
+        return 0;
+    GstSample *sample = nullptr;
+    quint64 serial = 0;
+    {
+        QMutexLocker lock(&m_slot->mutex);
+        m_slot->posted = false;
+        if (m_slot->latest)
+            sample = gst_sample_ref(m_slot->latest);
+        serial = m_slot->serial;
+    }
+    if (!sample)
+        return 0;
+    GstVideoInfo in;
+    GstCaps *caps = gst_sample_get_caps(sample);
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstVideoFrame source;
+    if (!caps || !buffer || !gst_video_info_from_caps(&in, caps)
+        || !gst_video_frame_map(&source, &in, buffer, GST_MAP_READ)) {
+        gst_sample_unref(sample);
+        return 0;
+    }
+    // The target's rectangle as a frame of its own: its first pixel, the
+    // image's line length.
+    GstVideoInfo out;
+    const GstVideoFormat format = target.format() == QImage::Format_RGB32 ? kRgb32 : kArgb32;
+    gst_video_info_set_format(&out, format, guint(rect.width()), guint(rect.height()));
+    // What the conversion keeps as it is: the rate, the interlacing, and the
+    // picture's own primaries and transfer (as videoconvert settles them for
+    // an RGB sink), so that only the colour matrix is applied, on its fast path.
+    out.fps_n = in.fps_n;
+    out.fps_d = in.fps_d;
+    out.interlace_mode = in.interlace_mode;
+    out.colorimetry.transfer = in.colorimetry.transfer;
+    out.colorimetry.primaries = in.colorimetry.primaries;
+    const qsizetype stride = target.bytesPerLine();
+    out.stride[0] = gint(stride);
+    out.size = gsize(stride * (rect.height() - 1) + qsizetype(rect.width()) * 4);
+    uchar *first = target.bits() + rect.y() * stride + qsizetype(rect.x()) * 4;
+    GstBuffer *wrapped = gst_buffer_new_wrapped_full(GstMemoryFlags(0), first, out.size, 0, out.size, nullptr, nullptr);
+    GstVideoFrame dest;
+    const bool mapped = gst_video_frame_map(&dest, &out, wrapped, GST_MAP_WRITE);
+    if (mapped) {
+        if (!m_converter || !gst_video_info_is_equal(&m_converter->in, &in) || m_converter->out != rect.size()
+            || m_converter->format != format) {
+            m_converter.reset(new Converter);
+            m_converter->in = in;
+            m_converter->out = rect.size();
+            m_converter->format = format;
+            m_converter->converter = gst_video_converter_new(&in, &out, nullptr);
+        }
+        if (m_converter->converter)
+            gst_video_converter_frame(m_converter->converter, &source, &dest);
+        else
+            serial = 0;
+        gst_video_frame_unmap(&dest);
+    } else {
+        serial = 0;
+    }
+    gst_buffer_unref(wrapped);
+    gst_video_frame_unmap(&source);
+    gst_sample_unref(sample);
+    return serial;
+}
+
+PictureCounts PictureSink::counts() const
+{
+    QMutexLocker lock(&m_slot->mutex);
+    return {m_slot->serial, m_slot->skipped};
+}
+
+void PictureSink::cut()
+{
+    QMutexLocker lock(&m_slot->mutex);
+    m_slot->target = nullptr;
+}

@@ -1,0 +1,249 @@
+// The video's own window, in this process on the platform the test runs on (X11 under Xvfb, Wayland under weston):
+// when it shows, its title and owner, the picture with its shape kept, full screen, the hidden pointer, closing it.
+#include "../common/media.h"
+#include "../common/testmain.h"
+#include "platform/media/mediadevice.h"
+#include "platform/media/videowindow.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool makeVideo(const QString &file, const QString &pipeline)
+{
+    QProcess make;
+    const QString command = u"-q "_s + pipeline + u" ! filesink location=\"%1\""_s.arg(file);
+    make.start(u"gst-launch-1.0"_s, QProcess::splitCommand(command));
+    return make.waitForFinished(60000) && make.exitCode() == 0;
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) < 40 && qAbs(qGreen(a) - qGreen(b)) < 40 && qAbs(qBlue(a) - qBlue(b)) < 40;
+}
+
+// The colour bars of the test pattern fill `r` of `shot`: each of the seven
+// bars of its upper part in its colour, at its place.
+bool barsIn(const QImage &shot, const QRect &r)
+{
+    static const QRgb bars[] = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
+                                qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
+    for (int i = 0; i < 7; ++i) {
+        const QPoint at(r.left() + r.width() * (2 * i + 1) / 14, r.top() + r.height() / 3);
+        if (!shot.rect().contains(at) || !near(shot.pixel(at), bars[i]))
+            return false;
+    }
+    return true;
+}
+
+bool black(const QImage &shot, QPoint p)
+{
+    return near(shot.pixel(p), qRgb(0, 0, 0));
+}
+
+// What the window paints now, in its own (device-independent) pixels.
+QImage painted(QWidget *w)
+{
+    QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return image.scaled(w->size());
+}
+
+} // namespace
+
+class TestVideo : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_smpte, m_wide, m_tone;
+    QWidget *m_owner = nullptr;
+    MediaDevice *m_device = nullptr;
+
+    bool wayland() const { return QGuiApplication::platformName().startsWith(u"wayland"_s); }
+
+    // Opens `file` and plays it; the video's window (if one shows) has painted a picture.
+    void openAndPlay(const QString &file)
+    {
+        m_device->open(file);
+        QVERIFY(m_device->play(true));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_smpte = m_dir.filePath(u"smpte.webm"_s);
+        m_wide = m_dir.filePath(u"wide.webm"_s);
+        m_tone = m_dir.filePath(u"tone.ogg"_s);
+        QVERIFY(makeVideo(m_smpte, u"videotestsrc pattern=smpte num-buffers=300 ! video/x-raw,width=320,height=180,"
+                                   "framerate=30/1 ! vp8enc deadline=1 ! queue ! mux. audiotestsrc num-buffers=440 "
+                                   "! audioconvert ! vorbisenc ! queue ! mux. webmmux name=mux"_s));
+        // Pixels twice as wide as tall: 160x120 pixels are seen as 320x120.
+        QVERIFY(makeVideo(m_wide, u"videotestsrc pattern=smpte num-buffers=60 ! video/x-raw,width=160,height=120,"
+                                  "framerate=30/1,pixel-aspect-ratio=2/1 ! vp8enc deadline=1 ! webmmux"_s));
+        QVERIFY(makeTone(m_tone, 4.0, u"vorbisenc ! oggmux"_s));
+    }
+
+    void init()
+    {
+        m_owner = new QWidget;
+        m_owner->setWindowTitle(u"owner"_s);
+        m_owner->resize(640, 70);
+        m_owner->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_owner));
+        m_device = new MediaDevice(m_owner);
+        m_device->setVideoOwner([this] { return m_owner; });
+    }
+
+    void cleanup()
+    {
+        delete m_owner; // and the device with it
+        m_owner = nullptr;
+        m_device = nullptr;
+    }
+
+    // Opening shows nothing; the first play shows the window, titled after
+    // the file, owned by the player's window, at the picture's size, showing
+    // the pattern. A sound-only file never shows one.
+    void showsWhenPlaying()
+    {
+        m_device->open(m_smpte);
+        QVERIFY(!m_device->videoWindow());
+        QVERIFY(!m_device->showsVideo());
+        QVERIFY(m_device->play(true));
+        VideoWindow *w = m_device->videoWindow();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(m_device->showsVideo());
+        QCOMPARE(w->windowTitle(), u"smpte.webm \u2014 Kavro"_s);
+        QCOMPARE(w->windowHandle()->transientParent(), m_owner->windowHandle());
+        QCOMPARE(w->size(), QSize(320, 180));
+        QTRY_VERIFY_WITH_TIMEOUT(barsIn(painted(w), w->rect()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->picturesShown() > 5, 5000);
+
+        // Another file (sound only): the window goes, and none comes.
+        m_device->open(m_tone);
+        QTRY_VERIFY(!m_device->videoWindow());
+        QVERIFY(m_device->play(true));
+        QTest::qWait(300); // time in which no window may appear
+        QVERIFY(!m_device->videoWindow());
+        QVERIFY(!m_device->showsVideo());
+    }
+
+    // Pixels that are not square: the window has the size the picture is seen at.
+    void pixelAspectRatio()
+    {
+        openAndPlay(m_wide);
+        VideoWindow *w = m_device->videoWindow();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->size(), QSize(320, 120));
+        QTRY_VERIFY_WITH_TIMEOUT(barsIn(painted(w), w->rect()), 5000);
+    }
+
+    // Resized to other shapes while paused, the picture is drawn again at
+    // each size, its shape kept, centred between black bars.
+    void keepsItsShape_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("picture");
+        QTest::newRow("wider") << QSize(600, 180) << QRect(140, 0, 320, 180);
+        QTest::newRow("taller") << QSize(320, 400) << QRect(0, 110, 320, 180);
+        QTest::newRow("larger") << QSize(640, 480) << QRect(0, 60, 640, 360);
+    }
+    void keepsItsShape()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, picture);
+        openAndPlay(m_smpte);
+        VideoWindow *w = m_device->videoWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(m_device->pause());
+        w->resize(size);
+        QTRY_COMPARE(w->size(), size);
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT(barsIn(shot = painted(w), picture), 5000);
+        if (picture.left() > 0)
+            QVERIFY(black(shot, {picture.left() / 2, size.height() / 2})
+                    && black(shot, {size.width() - picture.left() / 2, size.height() / 2}));
+        if (picture.top() > 0)
+            QVERIFY(black(shot, {size.width() / 2, picture.top() / 2})
+                    && black(shot, {size.width() / 2, size.height() - picture.top() / 2}));
+        QCOMPARE(m_device->mode(), MediaDevice::Paused);
+    }
+
+    // F11 and a double-click fill the screen; Esc and a double-click leave it,
+    // back at the earlier size. In full screen the pointer hides after 2 s
+    // without moving, and comes back when it moves. Each change is told.
+    void fullScreen()
+    {
+        openAndPlay(m_smpte);
+        VideoWindow *w = m_device->videoWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QSize normal = w->size();
+        const QSize screen = w->screen()->size();
+        QSignalSpy changed(m_device, &MediaDevice::changed);
+
+        QTest::keyClick(w, Qt::Key_F11);
+        QTRY_VERIFY_WITH_TIMEOUT(m_device->isVideoFullScreen(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->size(), screen, 5000);
+        QVERIFY(changed.count() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w->cursor().shape() == Qt::BlankCursor, 4000);
+        // The pointer moves (as the window system tells a move).
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+        QTRY_VERIFY_WITH_TIMEOUT(w->cursor().shape() == Qt::BlankCursor, 4000);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_device->isVideoFullScreen(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->size(), normal, 5000);
+        // Esc outside full screen does nothing of the window's.
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(w->isVisible());
+
+        QTest::mouseDClick(w, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(m_device->isVideoFullScreen(), 5000);
+        QTest::mouseDClick(w, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_device->isVideoFullScreen(), 5000);
+        // And from the desktop's side (MPRIS), through the device.
+        m_device->setVideoFullScreen(true);
+        QTRY_VERIFY_WITH_TIMEOUT(w->isFullScreen(), 5000);
+        m_device->setVideoFullScreen(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isFullScreen(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->size(), normal, 5000);
+    }
+
+    // Closing the window stops playback where it is, with no failure; the
+    // next play shows it again and goes on from there.
+    void closingStopsQuietly()
+    {
+        openAndPlay(m_smpte);
+        VideoWindow *w = m_device->videoWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY_WITH_TIMEOUT(m_device->position() > 1000, 5000);
+        QVERIFY(w->close());
+        QCOMPARE(m_device->mode(), MediaDevice::Stopped);
+        QVERIFY(!m_device->showsVideo());
+        const int at = m_device->position();
+        QTest::qWait(300); // time in which a stopped position must not move
+        QCOMPARE(m_device->position(), at);
+        m_device->raisePlaybackFailure(); // raises if anything failed
+        QVERIFY(m_device->play(true));
+        QCOMPARE(m_device->videoWindow(), w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(m_device->position() >= at);
+        QTRY_VERIFY_WITH_TIMEOUT(m_device->position() > at + 300, 5000);
+        m_device->close();
+        QTRY_VERIFY(!m_device->videoWindow());
+    }
+};
+
+KAVRO_TEST_MAIN(TestVideo)
+#include "test_video.moc"
