@@ -9,7 +9,7 @@
 
 // How many pictures the playback service handed over since the medium was
 // opened or made anew, and how many of them a newer one replaced before the
-// program took them.
+// program drew them, from the first one drawn on.
 struct PictureCounts
 {
     quint64 delivered = 0;

@@ -17,14 +17,45 @@ struct PictureSlot
     // The latest picture (owned), and how many came before it.
     GstSample *latest = nullptr;
     quint64 serial = 0;
+    // What the latest picture's caps say, read again only when they change.
+    GstCaps *caps = nullptr;
+    GstVideoInfo info;
+    bool known = false;
+    QSize shown;
     // A PictureEvent is on its way and the UI thread has not drawn the picture yet.
     bool posted = false;
+    // Pictures replaced before they were drawn, once a first one has been
+    // (before that there is no window to show them in).
+    bool drawn = false;
     quint64 skipped = 0;
 
     ~PictureSlot()
     {
         if (latest)
             gst_sample_unref(latest);
+        if (caps)
+            gst_caps_unref(caps);
+    }
+
+    // Reads the picture's format from `sample`'s caps when they are new.
+    void readCaps(GstSample *sample)
+    {
+        GstCaps *now = gst_sample_get_caps(sample);
+        if (now == caps)
+            return;
+        if (caps)
+            gst_caps_unref(caps);
+        caps = now ? gst_caps_ref(now) : nullptr;
+        known = caps && gst_video_info_from_caps(&info, caps);
+        shown = QSize();
+        if (known) {
+            // Pixels that are not square widen or narrow the picture, as
+            // GStreamer's own sinks show it (the height stays).
+            int width = info.width;
+            if (info.par_n > 0 && info.par_d > 0 && info.par_n != info.par_d)
+                width = int(qint64(info.width) * info.par_n / info.par_d);
+            shown = QSize(qMax(width, 1), info.height);
+        }
     }
 };
 
@@ -49,10 +80,11 @@ GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot) noexcept
         return GST_FLOW_ERROR;
     try {
         QMutexLocker lock(&slot->mutex);
-        if (slot->posted)
+        if (slot->posted && slot->drawn)
             ++slot->skipped;
         std::swap(slot->latest, sample);
         ++slot->serial;
+        slot->readCaps(slot->latest);
         if (slot->target && !slot->posted) {
             slot->posted = true;
             QCoreApplication::postEvent(slot->target, new PictureEvent(slot->generation));
@@ -129,26 +161,8 @@ GstElement *PictureSink::makeElement()
 
 QSize PictureSink::pictureSize() const
 {
-    GstSample *sample = nullptr;
-    {
-        QMutexLocker lock(&m_slot->mutex);
-        if (m_slot->latest)
-            sample = gst_sample_ref(m_slot->latest);
-    }
-    if (!sample)
-        return {};
-    GstVideoInfo info;
-    QSize size;
-    if (GstCaps *caps = gst_sample_get_caps(sample); caps && gst_video_info_from_caps(&info, caps)) {
-        // Pixels that are not square widen or narrow the picture, as
-        // GStreamer's own sinks show it (the height stays).
-        int width = info.width;
-        if (info.par_n > 0 && info.par_d > 0 && info.par_n != info.par_d)
-            width = int(qint64(info.width) * info.par_n / info.par_d);
-        size = QSize(qMax(width, 1), info.height);
-    }
-    gst_sample_unref(sample);
-    return size;
+    QMutexLocker lock(&m_slot->mutex);
+    return m_slot->shown;
 }
 
 quint64 PictureSink::draw(QImage &target, const QRect &rect)
@@ -159,21 +173,22 @@ quint64 PictureSink::draw(QImage &target, const QRect &rect)
         return 0;
     GstSample *sample = nullptr;
     quint64 serial = 0;
+    GstVideoInfo in;
     {
         QMutexLocker lock(&m_slot->mutex);
         m_slot->posted = false;
-        if (m_slot->latest)
+        m_slot->drawn = true;
+        if (m_slot->latest && m_slot->known) {
             sample = gst_sample_ref(m_slot->latest);
+            in = m_slot->info;
+        }
         serial = m_slot->serial;
     }
     if (!sample)
         return 0;
-    GstVideoInfo in;
-    GstCaps *caps = gst_sample_get_caps(sample);
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstVideoFrame source;
-    if (!caps || !buffer || !gst_video_info_from_caps(&in, caps)
-        || !gst_video_frame_map(&source, &in, buffer, GST_MAP_READ)) {
+    if (!buffer || !gst_video_frame_map(&source, &in, buffer, GST_MAP_READ)) {
         gst_sample_unref(sample);
         return 0;
     }
