@@ -5,6 +5,7 @@
 // how the process ends. One test function is one group of cases; CTest runs
 // each group on a display of its own.
 #include "../common/media.h"
+#include "../common/pattern.h"
 #include "../common/soundserver.h"
 #include "../common/xtools.h"
 
@@ -179,15 +180,6 @@ class TestE2E : public QObject
         }, ms);
     }
 
-    // A video file made by GStreamer's test sources; false when that failed.
-    static bool makeVideo(const QString &file, const QString &pipeline)
-    {
-        QProcess make;
-        const QString command = u"-q "_s + pipeline + u" ! filesink location=\"%1\""_s.arg(file);
-        make.start(u"gst-launch-1.0"_s, QProcess::splitCommand(command));
-        return make.waitForFinished(60000) && make.exitCode() == 0;
-    }
-
     // A 320x180 WebM of the colour bars with sound, made once.
     QString smpteVideo()
     {
@@ -215,40 +207,21 @@ class TestE2E : public QObject
         return found;
     }
 
-    static bool near(QRgb a, QRgb b)
-    {
-        return qAbs(qRed(a) - qRed(b)) < 40 && qAbs(qGreen(a) - qGreen(b)) < 40 && qAbs(qBlue(a) - qBlue(b)) < 40;
-    }
-
-    // The colour bars fill the picture `r` of `shot`: the seven bars of its
-    // upper two thirds each in their colour, at their places.
-    static bool barsIn(const QImage &shot, const QRect &r)
-    {
-        static const QRgb bars[] = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
-                                    qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
-        for (int i = 0; i < 7; ++i) {
-            const QPoint at(r.left() + r.width() * (2 * i + 1) / 14, r.top() + r.height() / 3);
-            if (!shot.rect().contains(at) || !near(shot.pixel(at), bars[i]))
-                return false;
-        }
-        return true;
-    }
     static bool showsBars(const QImage &shot) { return barsIn(shot, shot.rect()); }
-    static bool black(const QImage &shot, QPoint p) { return near(shot.pixel(p), qRgb(0, 0, 0)); }
 
     // Bars at the sides: the picture keeps its 16:9 shape in a wider window,
     // centred, `width` wide.
     static bool pillarBoxed(const QImage &shot, int width)
     {
         const int left = (shot.width() - width) / 2;
-        return black(shot, {left / 2, shot.height() / 3}) && black(shot, {shot.width() - left / 2, shot.height() / 3})
+        return blackAt(shot, {left / 2, shot.height() / 3}) && blackAt(shot, {shot.width() - left / 2, shot.height() / 3})
                && barsIn(shot, QRect(left, 0, width, shot.height()));
     }
     // Bars above and below: the picture keeps its shape in a taller window.
     static bool letterBoxed(const QImage &shot, int height)
     {
         const int top = (shot.height() - height) / 2;
-        return black(shot, {shot.width() / 5, top / 2}) && black(shot, {shot.width() / 5, shot.height() - top / 2})
+        return blackAt(shot, {shot.width() / 5, top / 2}) && blackAt(shot, {shot.width() / 5, shot.height() - top / 2})
                && barsIn(shot, QRect(0, top, shot.width(), height));
     }
 

@@ -1,6 +1,7 @@
 // The video's own window, in this process on the platform the test runs on (X11 under Xvfb, Wayland under weston):
 // when it shows, its title and owner, the picture with its shape kept, full screen, the hidden pointer, closing it.
 #include "../common/media.h"
+#include "../common/pattern.h"
 #include "../common/testmain.h"
 #include "platform/media/mediadevice.h"
 #include "platform/media/videowindow.h"
@@ -16,38 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool makeVideo(const QString &file, const QString &pipeline)
-{
-    QProcess make;
-    const QString command = u"-q "_s + pipeline + u" ! filesink location=\"%1\""_s.arg(file);
-    make.start(u"gst-launch-1.0"_s, QProcess::splitCommand(command));
-    return make.waitForFinished(60000) && make.exitCode() == 0;
-}
-
-bool near(QRgb a, QRgb b)
-{
-    return qAbs(qRed(a) - qRed(b)) < 40 && qAbs(qGreen(a) - qGreen(b)) < 40 && qAbs(qBlue(a) - qBlue(b)) < 40;
-}
-
-// The colour bars of the test pattern fill `r` of `shot`: each of the seven
-// bars of its upper part in its colour, at its place.
-bool barsIn(const QImage &shot, const QRect &r)
-{
-    static const QRgb bars[] = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
-                                qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
-    for (int i = 0; i < 7; ++i) {
-        const QPoint at(r.left() + r.width() * (2 * i + 1) / 14, r.top() + r.height() / 3);
-        if (!shot.rect().contains(at) || !near(shot.pixel(at), bars[i]))
-            return false;
-    }
-    return true;
-}
-
-bool black(const QImage &shot, QPoint p)
-{
-    return near(shot.pixel(p), qRgb(0, 0, 0));
-}
 
 // What the window paints now, in its own (device-independent) pixels.
 QImage painted(QWidget *w)
@@ -170,11 +139,11 @@ private Q_SLOTS:
         QImage shot;
         QTRY_VERIFY_WITH_TIMEOUT(barsIn(shot = painted(w), picture), 5000);
         if (picture.left() > 0)
-            QVERIFY(black(shot, {picture.left() / 2, size.height() / 2})
-                    && black(shot, {size.width() - picture.left() / 2, size.height() / 2}));
+            QVERIFY(blackAt(shot, {picture.left() / 2, size.height() / 2})
+                    && blackAt(shot, {size.width() - picture.left() / 2, size.height() / 2}));
         if (picture.top() > 0)
-            QVERIFY(black(shot, {size.width() / 2, picture.top() / 2})
-                    && black(shot, {size.width() / 2, size.height() - picture.top() / 2}));
+            QVERIFY(blackAt(shot, {size.width() / 2, picture.top() / 2})
+                    && blackAt(shot, {size.width() / 2, size.height() - picture.top() / 2}));
         QCOMPARE(m_device->mode(), MediaDevice::Paused);
     }
 
