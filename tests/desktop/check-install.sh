@@ -74,4 +74,15 @@ for f in "${installed[@]}"; do
   case $f in share/doc/*) continue ;; esac
   grep -qF "$(basename "$f")" <<<"$page" || fail "the manual page does not name $f"
 done
+# The installed program and modules hold no path of the build tree (only the
+# programs that run from there do): stripped of the debugging sections, which
+# name the sources' folders, none of them holds the build tree's path.
+build_path=$(cd "$build" && pwd -P)
+stripped=$prefix/stripped
+for f in bin/kavro lib*/kavro/kavro-media.so lib*/kavro/kavro-webengine.so; do
+  set -- $prefix/$f
+  strip -o "$stripped" "$1"
+  ! grep -qF "$build_path" "$stripped" || fail "$f holds the build tree's path $build_path"
+done
+rm -f "$stripped"
 echo "1 passed, 0 failed"
