@@ -6,9 +6,11 @@
 # compressed ones compressed at build time as Debian wants them: gzip -n
 # leaves out the name and time, so that the same sources give the same bytes.
 set(KAVRO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kavro)
+# The manual page's heading carries the release's version and date.
+configure_file(${PROJECT_SOURCE_DIR}/docs/kavro.1.in ${CMAKE_BINARY_DIR}/kavro.1 @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/kavro.1.gz
-  COMMAND gzip -n -9 -c ${PROJECT_SOURCE_DIR}/docs/kavro.1 > ${CMAKE_BINARY_DIR}/kavro.1.gz
-  DEPENDS ${PROJECT_SOURCE_DIR}/docs/kavro.1 VERBATIM)
+  COMMAND gzip -n -9 -c ${CMAKE_BINARY_DIR}/kavro.1 > ${CMAKE_BINARY_DIR}/kavro.1.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/kavro.1 VERBATIM)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
   COMMAND gzip -n -9 -c ${CMAKE_CURRENT_LIST_DIR}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog VERBATIM)
@@ -18,7 +20,14 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kavro)
-set(CPACK_PACKAGE_VERSION "1.6~beta2")
+set(CPACK_PACKAGE_VERSION "${KAVRO_PACKAGE_VERSION}")
+# The changelog is history, written by hand: its newest entry must be this release.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog KAVRO_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT KAVRO_CHANGELOG_TOP MATCHES "^kavro \\(${KAVRO_PACKAGE_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: its newest entry (${KAVRO_CHANGELOG_TOP}) is not the release "
+                      "${KAVRO_PACKAGE_VERSION}; add an entry for it")
+endif()
 set(CPACK_PACKAGE_VENDOR "Kavro developers")
 set(CPACK_PACKAGE_CONTACT "Kavro developers <team@kavro.example>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "http://kavro.example")

@@ -8,6 +8,10 @@
 
 using namespace Qt::StringLiterals;
 
+// The build tree's folder: defined (app/buildtree.cpp) only in programs that
+// run from the build tree, so its address is null in an installed program.
+extern "C" __attribute__((weak)) const char kavro_build_tree_dir[];
+
 namespace {
 
 // The folders to look in, in order. A program run from inside the build tree
@@ -21,9 +25,11 @@ QStringList moduleFolders()
 {
     // Both compared as real paths: the program's folder is one already (read
     // from /proc), the build tree's may have been configured through a link.
-    // An empty one is a build tree that is gone.
+    // An empty one is a build tree that is gone, or none (an installed program).
     const QString app = QDir::cleanPath(QCoreApplication::applicationDirPath());
-    const QString build = QFileInfo(QStringLiteral(KAVRO_MODULE_BUILD_DIR)).canonicalFilePath();
+    const QString build = kavro_build_tree_dir
+                              ? QFileInfo(QString::fromUtf8(kavro_build_tree_dir)).canonicalFilePath()
+                              : QString();
     if (!build.isEmpty() && (app == build || app.startsWith(build + u'/')))
         return {build};
     return {app + u'/' + QStringLiteral(KAVRO_MODULE_RELATIVE_DIR), QStringLiteral(KAVRO_MODULE_INSTALL_DIR)};

@@ -3,6 +3,7 @@
 
 #include "platform/controls/forms.h"
 #include "platform/core/guard.h"
+#include "platform/desktop/identity.h"
 #include "platform/desktop/mpris.h"
 #include "platform/media/mplayer.h"
 
@@ -25,7 +26,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString ObjectPath = u"/org/mpris/MediaPlayer2"_s;
-const QString BusName = u"org.mpris.MediaPlayer2.kavro"_s;
 // The track id of no track, as MPRIS names it.
 const QString NoTrack = u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s;
 
@@ -88,9 +88,10 @@ void DesktopMediaControls::registerOnBus()
         std::fputs("The desktop's media controls are off: their object could not be registered\n", stderr);
         return;
     }
-    // A second instance takes a name of its own.
-    const QString ownName = BusName + u".instance"_s + QString::number(QCoreApplication::applicationPid());
-    if (!bus.registerService(BusName) && !bus.registerService(ownName))
+    // The name comes from the application's own; a second instance takes a name of its own.
+    const QString busName = DesktopIdentity::mprisBusName();
+    const QString ownName = busName + u".instance"_s + QString::number(QCoreApplication::applicationPid());
+    if (!bus.registerService(busName) && !bus.registerService(ownName))
         std::fputs("The desktop's media controls are off: no bus name could be owned\n", stderr);
     for (const QDBusAbstractAdaptor *adaptor : adaptors)
         m_told.append({adaptor, propertiesOf(adaptor)});
@@ -142,7 +143,7 @@ QString DesktopMediaControls::playbackStatus() const
 
 QString DesktopMediaControls::trackId() const
 {
-    return m_device && m_device->isOpen() ? u"/example/kavro/Track/"_s + QString::number(m_track) : NoTrack;
+    return m_device && m_device->isOpen() ? DesktopIdentity::trackPathPrefix() + QString::number(m_track) : NoTrack;
 }
 
 QVariantMap DesktopMediaControls::metadata() const

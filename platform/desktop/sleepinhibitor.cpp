@@ -1,6 +1,8 @@
 // SleepInhibitor: the portal's Inhibit request and its closing, logind's inhibitor lock as the fallback.
 #include "platform/desktop/sleepinhibitor.h"
 
+#include "platform/desktop/identity.h"
+
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -126,7 +128,7 @@ void SleepInhibitor::requestFromLogind()
     }
     QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.login1"_s, u"/org/freedesktop/login1"_s,
                                                        u"org.freedesktop.login1.Manager"_s, u"Inhibit"_s);
-    call << (m_want == NoSuspendNoIdle ? u"sleep:idle"_s : u"sleep"_s) << u"Kavro"_s << Reason << u"block"_s;
+    call << (m_want == NoSuspendNoIdle ? u"sleep:idle"_s : u"sleep"_s) << DesktopIdentity::inhibitorName() << Reason << u"block"_s;
     m_route = Route::Logind;
     ask(bus, call, &SleepInhibitor::logindAnswered);
 }

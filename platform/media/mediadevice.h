@@ -1,4 +1,4 @@
-// The media device: one media file opened on a GStreamer playbin, with MCI-style play, pause, seek and notices.
+// The media device: one media file opened through the loadable media engine (a plain interface, loaded at the first open), with MCI-style play, pause, seek and notices.
 #pragma once
 
 #include "platform/media/mediatypes.h"

@@ -56,6 +56,15 @@ field() { sed -n "s|^ *<$1>\(.*\)</$2>\$|\1|p" "$meta"; }
 [ "$(field 'category' category | paste -sd";" -)" = "$(sed -n 's/^Categories=\(.*\);$/\1/p' "$entry")" ] \
   || fail "the metadata's categories are not the entry's"
 
+# One release everywhere: the metadata's newest release is the one the
+# manual page's heading names ("1.6 beta 2" there, "1.6~beta2" here), of the
+# same date.
+release=$(sed -n 's|^ *<release version="\([^"]*\)" date="\([^"]*\)".*|\1 \2|p' "$meta" | head -n1)
+heading=$(zcat "$prefix/share/man/man1/kavro.1.gz" | sed -n 's|^\.TH KAVRO 1 "\([^"]*\)" "Kavro \([^"]*\)".*|\2~\1|p')
+[ -n "$release" ] && [ -n "$heading" ] || fail "no release in the metadata ($release) or no version in the manual page ($heading)"
+[ "$(sed 's/ /~/; s/ //g; s/~\([^~]*\)$/ \1/' <<<"$heading")" = "$release" ] \
+  || fail "the manual page's release ($heading) is not the metadata's ($release)"
+
 # The manual page: formats without a warning and names every file the
 # install puts in place, besides the package's own documents.
 out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/kavro.1.gz" 2>&1 >/dev/null) \
@@ -65,4 +74,15 @@ for f in "${installed[@]}"; do
   case $f in share/doc/*) continue ;; esac
   grep -qF "$(basename "$f")" <<<"$page" || fail "the manual page does not name $f"
 done
+# The installed program and modules hold no path of the build tree (only the
+# programs that run from there do): stripped of the debugging sections, which
+# name the sources' folders, none of them holds the build tree's path.
+build_path=$(cd "$build" && pwd -P)
+stripped=$prefix/stripped
+for f in bin/kavro lib*/kavro/kavro-media.so lib*/kavro/kavro-webengine.so; do
+  set -- $prefix/$f
+  strip -o "$stripped" "$1"
+  ! grep -qF "$build_path" "$stripped" || fail "$f holds the build tree's path $build_path"
+done
+rm -f "$stripped"
 echo "1 passed, 0 failed"

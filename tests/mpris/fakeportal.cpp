@@ -3,8 +3,9 @@
 // answers each Inhibit with a request object of its own, and writes one line
 // to its standard output for each Inhibit ("inhibit FLAGS PATH") and for each
 // Close of a request ("close PATH"). With the argument "logind": logind's
-// Inhibit, answered with the write end of a pipe; it writes "inhibit WHAT" for
-// each and "release WHAT" when the caller closes its end.
+// Inhibit, answered with the write end of a pipe; it writes "who WHO" (the name
+// the lock goes by) and "inhibit WHAT" for each and "release WHAT" when the
+// caller closes its end.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -77,7 +78,7 @@ public:
     explicit LogindManager(QObject *parent) : QDBusAbstractAdaptor(parent) {}
 
 public Q_SLOTS:
-    QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &, const QString &, const QString &)
+    QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &who, const QString &, const QString &)
     {
         int ends[2];
         if (::pipe(ends) != 0)
@@ -95,6 +96,7 @@ public Q_SLOTS:
             notifier->deleteLater();
             ::close(fd);
         });
+        say(QStringLiteral("who ") + who);
         say(QStringLiteral("inhibit ") + what);
         return lock;
     }

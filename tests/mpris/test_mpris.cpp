@@ -218,7 +218,8 @@ private Q_SLOTS:
         QCOMPARE(playerctl({u"metadata"_s, u"xesam:url"_s}).out, QUrl::fromLocalFile(m_tone).toString());
         // playerctl quotes an object path.
         const QString firstTrack = playerctl({u"metadata"_s, u"mpris:trackid"_s}).out;
-        QVERIFY2(firstTrack.startsWith(u"'/"_s) && !firstTrack.contains(u"NoTrack"_s), qPrintable(firstTrack));
+        // Its place comes from the desktop file name's domain (example.kavro.Kavro).
+        QVERIFY2(firstTrack.startsWith(u"'/example/kavro/Track/"_s), qPrintable(firstTrack));
         QCOMPARE(playerctl({u"status"_s}).out, u"Stopped"_s);
 
         // Play, pause, play: the status follows and is announced; the gauge moves.
@@ -583,6 +584,8 @@ private Q_SLOTS:
         player.activate();
         player.keys(u"ctrl+p"_s);
         QVERIFY2(logind->saw(u"inhibit sleep\n"_s, 1), qPrintable(logind->text()));
+        // The lock goes by the application's name.
+        QVERIFY2(logind->saw(u"who Kavro\n"_s, 1), qPrintable(logind->text()));
         player.activate();
         player.keys(u"ctrl+h"_s);
         QVERIFY(logind->saw(u"release sleep\n"_s, 1));

@@ -1,0 +1,2 @@
+// A core source that reaches up to the controls layer by a relative path.
+#include "../controls/forms.h"

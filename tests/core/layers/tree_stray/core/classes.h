@@ -1,0 +1,2 @@
+// A core header of the fixture tree.
+#pragma once

@@ -1,0 +1,2 @@
+// The fixture tree's media module, using only its interface.
+#include "platform/media/mediaengine.h"

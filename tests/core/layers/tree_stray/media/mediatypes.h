@@ -1,0 +1,2 @@
+// The fixture tree's plain media types.
+#pragma once

@@ -1,0 +1,2 @@
+// The fixture tree's web engine module.
+#pragma once
