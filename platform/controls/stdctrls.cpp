@@ -171,9 +171,11 @@ QPlainTextEdit *TMemo::edit()
         m_edit->setFrameShape(QFrame::StyledPanel);
         m_edit->setTabChangesFocus(true);
         adopt(this, m_edit);
-        m_edit->setPlainText(m_lines.join(u'\n'));
+        // Connected first, so that the lines are what the widget made of them
+        // (a carriage return starts a line of its own there).
+        connect(m_edit, &QPlainTextEdit::textChanged, this,
+                [this] { m_lines = m_edit->toPlainText().split(u'\n'); });
         apply();
-        setColor(Color());
     }
     return m_edit;
 }
@@ -183,16 +185,10 @@ void TMemo::BeforeShow()
     edit();
 }
 
-QStringList TMemo::Lines() const
-{
-    return m_edit ? m_edit->toPlainText().split(u'\n') : m_lines;
-}
-
 void TMemo::setLines(const QStringList &lines)
 {
     m_lines = lines;
-    if (m_edit)
-        m_edit->setPlainText(lines.join(u'\n'));
+    apply();
 }
 
 void TMemo::setReadOnly(bool v)
@@ -217,6 +213,10 @@ void TMemo::apply()
 {
     if (!m_edit)
         return;
+    // Setting the same text again would lose the cursor and the undo history.
+    const QString text = m_lines.join(u'\n');
+    if (m_edit->toPlainText() != text)
+        m_edit->setPlainText(text);
     // Read-only text can still be selected and copied, by mouse and keyboard.
     m_edit->setReadOnly(m_readOnly);
     m_edit->setTextInteractionFlags(m_readOnly ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
@@ -226,16 +226,15 @@ void TMemo::apply()
     const bool v = m_scrollBars == ssVertical || m_scrollBars == ssBoth;
     m_edit->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::Base, Color());
+    m_edit->setPalette(pal);
 }
 
 void TMemo::setColor(const QColor &color)
 {
     TControl::setColor(color);
-    if (!m_edit)
-        return;
-    QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::Base, color);
-    m_edit->setPalette(pal);
+    apply();
 }
 
 // --- TButton -------------------------------------------------------------------
@@ -252,8 +251,7 @@ QPushButton *TButton::button()
         m_button = new QPushButton;
         // A focused button takes Return and Enter as well as Space.
         m_button->setAutoDefault(true);
-        m_button->setDefault(m_default);
-        m_button->setText(QString(Caption()).replace(u'&', u"&&"_s));
+        apply();
         connect(m_button, &QPushButton::clicked, this, [this] { HandlerGuard::run([this] { Click(); }); });
         adopt(this, m_button);
     }
@@ -263,15 +261,22 @@ QPushButton *TButton::button()
 void TButton::setDefault(bool v)
 {
     m_default = v;
-    if (m_button)
-        m_button->setDefault(v);
+    apply();
 }
 
 void TButton::setCaption(const QString &caption)
 {
     TControl::setCaption(caption);
-    if (m_button)
-        m_button->setText(QString(caption).replace(u'&', u"&&"_s));
+    apply();
+}
+
+void TButton::apply()
+{
+    if (!m_button)
+        return;
+    m_button->setDefault(m_default);
+    // The caption's '&' is shown as is, not taken for a shortcut mark.
+    m_button->setText(QString(Caption()).replace(u'&', u"&&"_s));
 }
 
 void TButton::Click()
@@ -296,23 +301,24 @@ TEdit::TEdit(TComponent *owner) : TWinControl(owner)
 QLineEdit *TEdit::edit()
 {
     if (!m_edit) {
-        m_edit = new QLineEdit(m_text);
+        m_edit = new QLineEdit;
+        apply();
         connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &t) { m_text = t; });
         adopt(this, m_edit);
     }
     return m_edit;
 }
 
-QString TEdit::Text() const
-{
-    return m_text;
-}
-
 void TEdit::setText(const QString &text)
 {
     m_text = text;
+    apply();
+}
+
+void TEdit::apply()
+{
     if (m_edit)
-        m_edit->setText(text);
+        m_edit->setText(m_text);
 }
 
 // --- TStatusBar ----------------------------------------------------------------
@@ -328,7 +334,7 @@ QStatusBar *TStatusBar::bar()
     if (!m_bar) {
         m_bar = new QStatusBar;
         m_bar->setSizeGripEnabled(false);
-        m_bar->showMessage(m_text);
+        apply();
         adopt(this, m_bar);
     }
     return m_bar;
@@ -337,8 +343,13 @@ QStatusBar *TStatusBar::bar()
 void TStatusBar::setSimpleText(const QString &text)
 {
     m_text = text;
+    apply();
+}
+
+void TStatusBar::apply()
+{
     if (m_bar)
-        m_bar->showMessage(text);
+        m_bar->showMessage(m_text);
 }
 
 TTimer::TTimer(TComponent *owner) : TComponent(owner), m_timer(new QTimer(this))

@@ -85,7 +85,9 @@ class QStatusBar;
 
 // A multi-line text box. Its text widget is made when the window is first
 // about to be shown: making one loads the font database, which is slow, and
-// windows that are not shown at start-up must not delay it.
+// windows that are not shown at start-up must not delay it. Like the button,
+// edit and status bar below, it keeps its values itself: a setter stores the
+// value and calls apply(), which copies them into the widget once it is made.
 class TMemo : public TWinControl
 {
     Q_OBJECT
@@ -98,7 +100,7 @@ public:
     enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
     Q_ENUM(TScrollStyle)
     explicit TMemo(TComponent *owner = nullptr);
-    QStringList Lines() const;
+    QStringList Lines() const { return m_lines; }
     void setLines(const QStringList &lines);
     bool ReadOnly() const { return m_readOnly; }
     void setReadOnly(bool v);
@@ -112,8 +114,10 @@ public:
     QPlainTextEdit *edit();
 
 private:
+    // Copies the values below into the text widget, once it is made.
     void apply();
     QPlainTextEdit *m_edit = nullptr;
+    // Kept up to date with what is typed into the widget.
     QStringList m_lines;
     bool m_readOnly = false;
     bool m_wordWrap = true;
@@ -143,6 +147,8 @@ public:
     QPushButton *button();
 
 private:
+    // Copies the default state and the caption into the Qt button, once it is made.
+    void apply();
     QPushButton *m_button = nullptr;
     bool m_default = false;
     bool m_cancel = false;
@@ -157,13 +163,16 @@ class TEdit : public TWinControl
 
 public:
     explicit TEdit(TComponent *owner = nullptr);
-    QString Text() const;
+    QString Text() const { return m_text; }
     void setText(const QString &text);
     void BeforeShow() override { edit(); }
     QLineEdit *edit();
 
 private:
+    // Copies the text into the Qt line edit, once it is made.
+    void apply();
     QLineEdit *m_edit = nullptr;
+    // Kept up to date with what is typed into the widget.
     QString m_text;
 };
 
@@ -182,6 +191,8 @@ public:
     QStatusBar *bar();
 
 private:
+    // Shows the text on the Qt status bar, once it is made.
+    void apply();
     QStatusBar *m_bar = nullptr;
     QString m_text;
     bool m_simplePanel = true;
