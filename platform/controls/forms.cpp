@@ -387,9 +387,12 @@ void TForm::setVisible(bool visible)
 void TForm::ensureShown(QWidget *w)
 {
     // On X11 a window shown while the window manager is itself starting can
-    // have its map request lost: it then never appears. Half a second later a
-    // window that should show and is still not on the screen is shown again,
-    // once. (A Wayland compositor has no such gap; there a window may stay
+    // have its map request lost: it then never appears. A real desktop does
+    // this to a program started with the session (an autostart entry runs
+    // beside the window manager's own start), not only a test's display, so it
+    // is handled here, where windows are shown: half a second later a window
+    // that should show and is still not on the screen is shown again, once.
+    // (A Wayland compositor has no such gap; there a window may stay
     // unexposed for its own reasons, and is left alone.)
     if (QGuiApplication::platformName() != u"xcb"_s)
         return;
