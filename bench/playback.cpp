@@ -38,10 +38,11 @@ static double playerCpu(const QString &file)
     return cpuOver(player.process().processId(), 10);
 }
 
-static double playbinCpu(const QString &file)
+// A program that starts playing at once, after its first 1.5 s.
+static double programCpu(const QString &program, const QStringList &args)
 {
     QProcess p;
-    p.start(u"gst-launch-1.0"_s, {u"-q"_s, u"playbin"_s, u"uri="_s + QUrl::fromLocalFile(file).toString()});
+    p.start(program, args);
     p.waitForStarted();
     QThread::msleep(1500);
     const double cpu = cpuOver(p.processId(), 10);
@@ -86,21 +87,24 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "playback: could not make the test files\n");
         return 1;
     }
-    // CPU: alternate the two, five runs each.
-    std::vector<double> ours, ref;
+    // CPU: the three in turn, five runs each.
+    std::vector<double> ours, ref, pipeline;
     for (int i = 0; i < 5; ++i) {
         ours.push_back(playerCpu(ogg));
-        ref.push_back(playbinCpu(ogg));
+        ref.push_back(programCpu(QStringLiteral(REF_PLAYER), {ogg}));
+        pipeline.push_back(programCpu(u"gst-launch-1.0"_s,
+                                  {u"-q"_s, u"playbin"_s, u"uri="_s + QUrl::fromLocalFile(ogg).toString()}));
     }
-    const double a = median(ours), b = median(ref);
-    constexpr double cpuGoal = 1.20;
-    std::printf("CPU over 10 s of Ogg playback: kavro %.3f s, playbin %.3f s, ratio %.2f (goal <= %.2f)\n", a, b,
-                b > 0 ? a / b : 0.0, cpuGoal);
+    const double a = median(ours), b = median(ref), c = median(pipeline);
+    constexpr double cpuGoal = 1.05;
+    std::printf("CPU over 10 s of Ogg playback: kavro %.3f s; reference player %.3f s, ratio %.2f (goal <= %.2f); "
+                "bare playbin %.3f s, ratio %.2f\n",
+                a, b, b > 0 ? a / b : 0.0, cpuGoal, c, c > 0 ? a / c : 0.0);
     bool within = false;
-    if (a <= 0 || b <= 0) // a process that had gone (or never ran) leaves no figure to judge
+    if (a <= 0 || b <= 0 || c <= 0) // a process that had gone (or never ran) leaves no figure to judge
         std::printf("NOT MEASURED: CPU over 10 s of Ogg playback\n");
     else
-        within = withinGoal("CPU ratio over 10 s of Ogg playback", a / b, cpuGoal);
+        within = withinGoal("CPU ratio to the reference player over 10 s of Ogg playback", a / b, cpuGoal);
 
     // Open of a one-hour MP3: the player's open (and length) against a bare preroll.
     Application->CreateForm(Form1);

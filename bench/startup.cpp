@@ -1,8 +1,8 @@
 // Start-up benchmark: time from exec to the first paint of the main window, for
 // the player and for three bare Qt references (a frameless window, the same
 // drawing one text, and the same with shared GL contexts), in turn, median of
-// N runs each. The goal is against the bare window without text or shared
-// contexts.
+// N runs each. The goal is against the bare window drawing "0%": the player
+// must draw that text, and the fonts any text needs cost more than the rest.
 #include "goal.h"
 
 #include <QCoreApplication>
@@ -56,8 +56,8 @@ int main(int argc, char *argv[])
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KAVRO_APP);
     const QString reference = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(REF_APP);
-    // The player and three references, in turn: the bare window (the goal's
-    // measure), the same drawing "0%" (what any text costs: the fonts), and
+    // The player and three references, in turn: the bare window, the same
+    // drawing "0%" (the goal's measure: what any text costs, the fonts), and
     // the same sharing GL contexts.
     struct Series
     {
@@ -82,10 +82,11 @@ int main(int argc, char *argv[])
     }
     const double a = median(series[0].ms), b = median(series[1].ms), t = median(series[2].ms),
                  c = median(series[3].ms);
-    constexpr double goal = 1.30;
-    std::printf("first paint: kavro %.1f ms; bare window %.1f ms, ratio %.2f (goal <= %.2f); "
-                "bare window drawing text %.1f ms, ratio %.2f; "
+    // The player must draw "0%": the bare window drawing it is the floor.
+    constexpr double goal = 1.10;
+    std::printf("first paint: kavro %.1f ms; bare window drawing \"0%%\" %.1f ms, ratio %.2f (goal <= %.2f); "
+                "bare window %.1f ms, ratio %.2f; "
                 "bare window sharing GL contexts %.1f ms, ratio %.2f; %d runs each\n",
-                a, b, a / b, goal, t, a / t, c, a / c, runs);
-    return withinGoal("first paint ratio", a / b, goal) ? 0 : 1;
+                a, t, a / t, goal, b, a / b, c, a / c, runs);
+    return withinGoal("first paint ratio to the bare window drawing \"0%\"", a / t, goal) ? 0 : 1;
 }
