@@ -69,6 +69,7 @@ MediaEngine &MediaDevice::loadedEngine()
         });
         m_engine->setWhileWaiting(&repaintWindows);
         m_engine->setVolume(m_volume);
+        m_engine->setAudioSink(m_audioSink);
         // Pictures are shown where there are windows to show them in.
         if (qobject_cast<QApplication *>(QCoreApplication::instance()))
             m_engine->setPictureChanged([this] {
@@ -202,6 +203,13 @@ void MediaDevice::setVolume(double volume)
     if (m_engine)
         m_engine->setVolume(volume);
     Q_EMIT changed();
+}
+
+void MediaDevice::setAudioSink(const QByteArray &factory)
+{
+    m_audioSink = factory;
+    if (m_engine)
+        m_engine->setAudioSink(factory);
 }
 
 // --- the video's window ----------------------------------------------------------
