@@ -305,7 +305,8 @@ private Q_SLOTS:
         QVERIFY2(reaches(device, 300), qPrintable(QString::number(device.position())));
         // Never ahead of the time since the play: the sink keeps to the clock.
         const int position = device.position();
-        QVERIFY2(position <= clock.elapsed() + 100, qPrintable(u"%1 after %2 ms"_s.arg(position).arg(clock.elapsed())));
+        QVERIFY2(position <= clock.elapsed() + 100,
+                 qPrintable(u"%1 after %2 ms"_s.arg(position).arg(clock.elapsed())));
         // Polled as the progress tick does, for more than a second (so the
         // position is also carried forward between queries): it never goes
         // back, and keeps pace with the clock.
