@@ -163,8 +163,9 @@ bool MediaDevice::play(bool autoRewind)
     // Play rewinds a medium that stands at its end: a jump to the start.
     const bool rewinds = autoRewind && isOpen() && mode() != Playing && length() > 0 && position() == length();
     const bool done = operate([=](MediaEngine &e) { return e.play(autoRewind); });
+    // To the start: by the time it is told, playback may have moved on from there.
     if (done && rewinds)
-        Q_EMIT jumped(position());
+        Q_EMIT jumped(0);
     if (done)
         showVideo();
     return done;

@@ -410,7 +410,7 @@ private Q_SLOTS:
         QVERIFY(device.play(true));
         QCOMPARE(device.mode(), MediaDevice::Playing);
         QCOMPARE(jumps.count(), 1); // the rewind, told as a jump to the start
-        QVERIFY2(jumps.at(0).at(0).toInt() < 150, qPrintable(jumps.at(0).at(0).toString()));
+        QCOMPARE(jumps.at(0).at(0).toInt(), 0);
         QVERIFY2(device.position() < 150, qPrintable(QString::number(device.position())));
         // Playing on from the start, in real time.
         QVERIFY2(reaches(device, 200), qPrintable(QString::number(device.position())));
