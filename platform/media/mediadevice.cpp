@@ -69,6 +69,7 @@ MediaEngine &MediaDevice::loadedEngine()
         });
         m_engine->setWhileWaiting(&repaintWindows);
         m_engine->setVolume(m_volume);
+        m_engine->setAudioSink(m_audioSink);
         // Pictures are shown where there are windows to show them in.
         if (qobject_cast<QApplication *>(QCoreApplication::instance()))
             m_engine->setPictureChanged([this] {
@@ -162,8 +163,9 @@ bool MediaDevice::play(bool autoRewind)
     // Play rewinds a medium that stands at its end: a jump to the start.
     const bool rewinds = autoRewind && isOpen() && mode() != Playing && length() > 0 && position() == length();
     const bool done = operate([=](MediaEngine &e) { return e.play(autoRewind); });
+    // To the start: by the time it is told, playback may have moved on from there.
     if (done && rewinds)
-        Q_EMIT jumped(position());
+        Q_EMIT jumped(0);
     if (done)
         showVideo();
     return done;
@@ -202,6 +204,13 @@ void MediaDevice::setVolume(double volume)
     if (m_engine)
         m_engine->setVolume(volume);
     Q_EMIT changed();
+}
+
+void MediaDevice::setAudioSink(const QByteArray &factory)
+{
+    m_audioSink = factory;
+    if (m_engine)
+        m_engine->setAudioSink(factory);
 }
 
 // --- the video's window ----------------------------------------------------------

@@ -97,6 +97,11 @@ public:
     // kept from one open to the next.
     double volume() const { return m_volume; }
     void setVolume(double volume);
+    // The sound output, by the name of the playback service's element for it
+    // ("fakesink": silence at the pace of the clock, as tests want); empty
+    // for the automatic choice. Takes effect at the next open, and is kept
+    // from one open to the next.
+    void setAudioSink(const QByteArray &factory);
 
     // The window a video's pictures show in: made when a medium with pictures
     // first plays, shown again by each later play, let go of when the medium
@@ -157,6 +162,7 @@ private:
 
     std::unique_ptr<MediaEngine> m_engine;
     double m_volume = 1.0;
+    QByteArray m_audioSink;
     std::function<QWidget *()> m_videoOwner;
     QPointer<VideoWindow> m_videoWindow;
 };

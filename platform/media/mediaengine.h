@@ -36,8 +36,12 @@ public:
     virtual bool isOpen() const = 0;
 
     virtual QString fileName() const = 0;
-    virtual int length() const = 0;
-    virtual int position() const = 0;
+    // The length and the position are read from the playback service, and a
+    // reading moves what later ones return: the length once known is kept
+    // (until the medium says it changed), and while playing the position
+    // never goes back behind an earlier reading.
+    virtual int length() = 0;
+    virtual int position() = 0;
     virtual Media::Mode mode() const = 0;
     virtual bool play(bool autoRewind) = 0;
     virtual bool pause() = 0;
@@ -53,6 +57,12 @@ public:
     virtual bool hasVideo() const = 0;
     // The playback stream's own volume, 0 to 1; kept from one open to the next.
     virtual void setVolume(double volume) = 0;
+    // The sound output by the name of the service's element that makes it
+    // ("fakesink" plays in silence at the pace of the clock); empty for the
+    // automatic choice, the default. Kept from one open to the next; it takes
+    // effect at the next open. A name the service does not know fails that
+    // open with OutputUnavailable.
+    virtual void setAudioSink(const QByteArray &factory) = 0;
     // The failure that stopped playback (a lost sound output, a damaged
     // stretch of the file, a command's wait that ran out), once: the next ask
     // gets NoError. The device stays open, stopped where playback stood; the
@@ -88,5 +98,5 @@ public:
 
 // The number goes up whenever the interface changes, so that a module of
 // another build is refused instead of being called the wrong way.
-#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/6"
+#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/7"
 Q_DECLARE_INTERFACE(MediaEngineFactory, KavroMediaEngineFactory_iid)

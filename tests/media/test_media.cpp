@@ -109,6 +109,20 @@ int standIdle(MediaDevice &device, const QString &how)
     return done ? device.position() : -1;
 }
 
+// A media device that plays in silence at the pace of the clock, its sink
+// chosen through the engine: the tests need no sound server, and play the
+// same whether the machine has one or not.
+struct SilentDevice : MediaDevice
+{
+    SilentDevice() { setAudioSink("fakesink"); }
+};
+
+// Waits, within a bound, until the device's position has reached `ms`.
+bool reaches(MediaDevice &device, int ms)
+{
+    return QTest::qWaitFor([&] { return device.position() >= ms; }, 5000);
+}
+
 } // namespace
 
 // Opens a fixture or fails the test with the device's own message.
@@ -268,7 +282,7 @@ private Q_SLOTS:
         QFETCH(QString, deviceType);
         QFETCH(int, expected);
         QFETCH(int, tolerance);
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, name);
         QVERIFY(device.isOpen());
         QCOMPARE(device.fileName(), path(name));
@@ -281,16 +295,18 @@ private Q_SLOTS:
 
     void playRunsInRealTime()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"tone.wav"_s);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(device.play(true));
         QVERIFY2(clock.elapsed() < 250, "play() must return at once");
         QCOMPARE(device.mode(), MediaDevice::Playing);
-        QTest::qWait(500);
+        QVERIFY2(reaches(device, 300), qPrintable(QString::number(device.position())));
+        // Never ahead of the time since the play: the sink keeps to the clock.
         const int position = device.position();
-        QVERIFY2(position >= 300 && position <= 900, qPrintable(QString::number(position)));
+        QVERIFY2(position <= clock.elapsed() + 100,
+                 qPrintable(u"%1 after %2 ms"_s.arg(position).arg(clock.elapsed())));
         // Polled as the progress tick does, for more than a second (so the
         // position is also carried forward between queries): it never goes
         // back, and keeps pace with the clock.
@@ -306,7 +322,7 @@ private Q_SLOTS:
         }
         const int moved = last - first, elapsed = int(span.elapsed());
         QVERIFY2(qAbs(moved - elapsed) < 200, qPrintable(u"moved %1 ms in %2 ms"_s.arg(moved).arg(elapsed)));
-        // Paused, it stands still.
+        // Paused, it stands still: the wait gives it time to move, were it to.
         QVERIFY(device.pause());
         const int paused = device.position();
         QTest::qWait(300);
@@ -315,55 +331,63 @@ private Q_SLOTS:
 
     void pauseHoldsAndResumeContinues()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"tone.wav"_s);
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(device.play(true));
-        QTest::qWait(400);
+        QVERIFY(reaches(device, 200));
         QVERIFY(device.pause());
         QCOMPARE(device.mode(), MediaDevice::Paused);
         const int held = device.position();
-        QVERIFY2(held >= 200 && held <= 800, qPrintable(QString::number(held)));
+        QVERIFY2(held >= 200 && held <= clock.elapsed() + 100, qPrintable(QString::number(held)));
+        // Time to move, were it to: it holds.
         QTest::qWait(300);
         QCOMPARE(device.position(), held);
         QVERIFY(device.pause()); // pausing again keeps it paused
         QCOMPARE(device.mode(), MediaDevice::Paused);
+        clock.restart();
         QVERIFY(device.resume());
         QCOMPARE(device.mode(), MediaDevice::Playing);
-        QTest::qWait(300);
+        // On from where it was held, in real time.
+        QVERIFY2(reaches(device, held + 150), qPrintable(u"%1 -> %2"_s.arg(held).arg(device.position())));
         const int later = device.position();
-        QVERIFY2(later >= held + 150 && later <= held + 700,
-                 qPrintable(u"%1 -> %2"_s.arg(held).arg(later)));
+        QVERIFY2(later <= held + clock.elapsed() + 100, qPrintable(u"%1 -> %2"_s.arg(held).arg(later)));
     }
 
     void stopKeepsPositionAndPlayGoesOn()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"tone.wav"_s);
         QVERIFY(!device.pause()); // not playing: refused, nothing raised
         QVERIFY(!device.resume());
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(device.play(true));
-        QTest::qWait(400);
+        QVERIFY(reaches(device, 200));
         QVERIFY(device.stop());
         QCOMPARE(device.mode(), MediaDevice::Stopped);
         const int held = device.position();
-        QVERIFY2(held >= 200 && held <= 800, qPrintable(QString::number(held)));
+        QVERIFY2(held >= 200 && held <= clock.elapsed() + 100, qPrintable(QString::number(held)));
         QVERIFY(!device.resume()); // only a paused device resumes
+        // Time to move, were it to: it holds.
         QTest::qWait(200);
         QCOMPARE(device.position(), held);
         QVERIFY(device.play(true)); // not at the end: no rewind
-        QTest::qWait(200);
-        QVERIFY2(device.position() >= held + 80, qPrintable(QString::number(device.position())));
+        QVERIFY2(device.position() < held + 150, qPrintable(QString::number(device.position())));
+        QVERIFY2(reaches(device, held + 80), qPrintable(QString::number(device.position())));
     }
 
     void seekToEndAndBack()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"tone.ogg"_s);
         QVERIFY(device.play(true));
         QTRY_VERIFY(device.position() > 0);
         QVERIFY(device.seekToEnd());
         QCOMPARE(device.mode(), MediaDevice::Stopped);
         QCOMPARE(device.position(), device.length());
+        // Time to move, were it to: it stays at the end.
         QTest::qWait(200);
         QCOMPARE(device.position(), device.length());
         QVERIFY(!device.resume());
@@ -377,20 +401,26 @@ private Q_SLOTS:
 
     void playAtTheEndRewinds()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"tone.mp3"_s);
         QVERIFY(device.seekToEnd());
+        QSignalSpy jumps(&device, &MediaDevice::jumped);
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(device.play(true));
         QCOMPARE(device.mode(), MediaDevice::Playing);
+        QCOMPARE(jumps.count(), 1); // the rewind, told as a jump to the start
+        QCOMPARE(jumps.at(0).at(0).toInt(), 0);
         QVERIFY2(device.position() < 150, qPrintable(QString::number(device.position())));
-        QTest::qWait(400);
+        // Playing on from the start, in real time.
+        QVERIFY2(reaches(device, 200), qPrintable(QString::number(device.position())));
         const int position = device.position();
-        QVERIFY2(position >= 200 && position <= 800, qPrintable(QString::number(position)));
+        QVERIFY2(position <= clock.elapsed() + 100, qPrintable(QString::number(position)));
     }
 
     void playAtTheEndWithoutRewindEndsAtOnce()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"tone.wav"_s);
         QVERIFY(device.seekToEnd());
         QSignalSpy notices(&device, &MediaDevice::notify);
@@ -404,7 +434,7 @@ private Q_SLOTS:
 
     void endOfMediumNotice()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"short.wav"_s);
         QSignalSpy notices(&device, &MediaDevice::notify);
         QVERIFY(device.play(true));
@@ -423,7 +453,7 @@ private Q_SLOTS:
 
     void endOfMediumNoticeInsideModalBox()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"short.wav"_s);
         QMessageBox box(QMessageBox::Information, u"Kavro"_s, u"Playing"_s);
         QList<MediaDevice::NotifyValue> seen;
@@ -442,7 +472,7 @@ private Q_SLOTS:
 
     void pausedJustBeforeTheEndStillEnds()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"short.wav"_s);
         QSignalSpy notices(&device, &MediaDevice::notify);
         QVERIFY(device.play(true));
@@ -478,7 +508,7 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(int, notice);
         QFETCH(int, mode);
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"tone.wav"_s);
         QSignalSpy notices(&device, &MediaDevice::notify);
         QVERIFY(device.play(true));
@@ -499,7 +529,7 @@ private Q_SLOTS:
 
     void mediumWithoutSamplesEndsAtOnce()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"silence.wav"_s);
         QCOMPARE(device.length(), 0);
         QCOMPARE(device.position(), 0);
@@ -516,7 +546,7 @@ private Q_SLOTS:
 
     void lateMessagesOfAClosedDeviceAreDropped()
     {
-        MediaDevice device;
+        SilentDevice device;
         QSignalSpy notices(&device, &MediaDevice::notify);
         OPEN(device, u"short.wav"_s);
         QVERIFY(device.play(true));
@@ -524,17 +554,22 @@ private Q_SLOTS:
         // is posted but not yet handled when the second medium opens and plays.
         QThread::msleep(700);
         OPEN(device, u"tone.wav"_s);
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(device.play(true));
+        // Time for the stale end-of-stream to be handled: it tells nothing.
         QTest::qWait(300);
         QCOMPARE(notices.count(), 0);
         QCOMPARE(device.mode(), MediaDevice::Playing);
+        // The second medium plays on from its start.
+        QVERIFY2(reaches(device, 100), qPrintable(QString::number(device.position())));
         const int position = device.position();
-        QVERIFY2(position >= 100 && position <= 800, qPrintable(QString::number(position)));
+        QVERIFY2(position <= clock.elapsed() + 100, qPrintable(QString::number(position)));
     }
 
     void closeDropsPendingNotices()
     {
-        MediaDevice device;
+        SilentDevice device;
         QSignalSpy notices(&device, &MediaDevice::notify);
         OPEN(device, u"short.wav"_s);
         QVERIFY(device.play(true));
@@ -547,8 +582,32 @@ private Q_SLOTS:
         QCOMPARE(device.fileName(), QString());
         device.close(); // closing twice is harmless
         OPEN(device, u"tone.wav"_s); // the notice must not surface as this one's
+        // Time for the dropped notice to come, were it not dropped.
         QTest::qWait(500);
         QCOMPARE(notices.count(), 0);
+    }
+
+    // The sound output is the one chosen, from the next open on, and stays
+    // chosen: a name the playback service does not know fails the open.
+    void audioSinkIsTheChosenOne()
+    {
+        MediaDevice device;
+        device.setAudioSink("kavro-no-such-sink");
+        QString why = raised([&] { device.open(path(u"tone.wav"_s)); });
+        QVERIFY2(why.startsWith(MediaDevice::errorText(MediaDevice::OutputUnavailable)), qPrintable(why));
+        QVERIFY2(why.contains(u"kavro-no-such-sink"_s), qPrintable(why));
+        QVERIFY(!device.isOpen());
+        why = raised([&] { device.open(path(u"short.wav"_s)); });
+        QVERIFY2(why.contains(u"kavro-no-such-sink"_s), qPrintable(why));
+        // Chosen while open, it holds from the next open on.
+        device.setAudioSink("fakesink");
+        OPEN(device, u"short.wav"_s);
+        device.setAudioSink("kavro-no-such-sink");
+        QSignalSpy notices(&device, &MediaDevice::notify);
+        QVERIFY(device.play(true));
+        QVERIFY(notices.wait(2000));
+        QCOMPARE(notices.at(0).at(0).value<MediaDevice::NotifyValue>(), MediaDevice::Successful);
+        QVERIFY(!raised([&] { device.open(path(u"short.wav"_s)); }).isNull());
     }
 
     void nonAsciiNamesPlay_data()
@@ -562,7 +621,7 @@ private Q_SLOTS:
     void nonAsciiNamesPlay()
     {
         QFETCH(QString, name);
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, name);
         QVERIFY(qAbs(device.length() - 2000) <= 80);
         QVERIFY(device.play(true));
@@ -571,13 +630,15 @@ private Q_SLOTS:
 
     void videoPlaysWithoutAWindow()
     {
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"video.ogv"_s);
         QSignalSpy notices(&device, &MediaDevice::notify);
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(device.play(true));
-        QTest::qWait(400);
+        QVERIFY2(reaches(device, 200), qPrintable(QString::number(device.position())));
         const int position = device.position();
-        QVERIFY2(position >= 200 && position <= 800, qPrintable(QString::number(position)));
+        QVERIFY2(position <= clock.elapsed() + 100, qPrintable(QString::number(position)));
         QVERIFY(notices.wait(2000));
         QCOMPARE(notices.at(0).at(0).value<MediaDevice::NotifyValue>(), MediaDevice::Successful);
     }
@@ -593,7 +654,7 @@ private Q_SLOTS:
     void operationsNeedAnOpenDevice()
     {
         QFETCH(QString, operation);
-        MediaDevice device;
+        SilentDevice device;
         const QHash<QString, std::function<void()>> operations = {
             {u"length"_s, [&] { device.length(); }},
             {u"play"_s, [&] { device.play(true); }},
@@ -613,7 +674,7 @@ private Q_SLOTS:
 
     void queriesWithoutADeviceRaiseNothing()
     {
-        MediaDevice device;
+        SilentDevice device;
         QCOMPARE(raised([&] {
                      QCOMPARE(device.position(), 0);
                      QCOMPARE(device.mode(), MediaDevice::NotReady);
@@ -662,7 +723,7 @@ private Q_SLOTS:
             if (decodable)
                 QSKIP("a MIDI decoder is installed here");
         }
-        MediaDevice device;
+        SilentDevice device;
         OPEN(device, u"tone.wav"_s); // the failed open must close this one
         QElapsedTimer clock;
         clock.start();
@@ -721,7 +782,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         ServerInUse sound;
         QVERIFY2(sound.server.start(), qPrintable(sound.server.log()));
-        MediaDevice device;
+        MediaDevice device; // the automatic sink: it finds the server
         OPEN(device, u"long.wav"_s);
         const int held = standIdle(device, how);
         QVERIFY(held >= 0);
@@ -730,7 +791,7 @@ private Q_SLOTS:
         sound.server.kill();
         QTest::qWait(300); // time for anything the loss would set off
         QVERIFY2(sound.server.start(), qPrintable(sound.server.log()));
-        QTest::qWait(200);
+        QTest::qWait(200); // and for anything the return would
         QCOMPARE(notices.count(), 0);
         QCOMPARE(int(device.mode()), mode);
 
@@ -768,13 +829,13 @@ private Q_SLOTS:
     {
         ServerInUse sound;
         QVERIFY2(sound.server.start(), qPrintable(sound.server.log()));
-        MediaDevice device;
+        MediaDevice device; // the automatic sink: it finds the server
         OPEN(device, u"long.wav"_s);
         const int held = standIdle(device, u"paused"_s);
         QVERIFY(held > 0);
         QSignalSpy notices(&device, &MediaDevice::notify);
         sound.server.kill();
-        QTest::qWait(300);
+        QTest::qWait(300); // time for anything the loss would set off
         QCOMPARE(notices.count(), 0);
 
         QElapsedTimer clock;
@@ -812,6 +873,7 @@ private Q_SLOTS:
         auto *factory = qobject_cast<MediaEngineFactory *>(loadModule(u"kavro-media.so"_s, &problem));
         QVERIFY2(factory, qPrintable(problem));
         std::unique_ptr<MediaEngine> engine(factory->createEngine());
+        engine->setAudioSink("fakesink");
         QElapsedTimer clock;
         // While it waits, the program gets its turn to repaint every slice.
         QList<qint64> turns;

@@ -67,6 +67,8 @@ private Q_SLOTS:
         m_owner->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_owner));
         m_device = new MediaDevice(m_owner);
+        // Sound in silence at the pace of the clock: no sound server needed.
+        m_device->setAudioSink("fakesink");
         m_device->setVideoOwner([this] { return m_owner; });
     }
 

@@ -2,6 +2,7 @@
 // state tables, the progress tick, and the classic bar's automatic enabling.
 #include "../common/media.h"
 #include "../common/modal.h"
+#include "../common/player.h"
 #include "../common/testmain.h"
 #include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
@@ -104,16 +105,7 @@ private Q_SLOTS:
         QVERIFY(writeBytes(m_bad, noise));
     }
 
-    void init()
-    {
-        m_form = std::make_unique<TForm1>();
-        m_form->loadDescription();
-        m_form->setCaption(u"not yet activated"_s);
-        m_form->setVisible(true);
-        QVERIFY(QTest::qWaitForWindowActive(m_form->window()));
-        // The activation handler runs once the activation is through.
-        QTRY_COMPARE(m_form->Caption(), u"Kavro"_s);
-    }
+    void init() { showPlayer(m_form); }
     void cleanup() { m_form.reset(); }
 
     void activationSetsTheBareTitle()

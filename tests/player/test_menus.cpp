@@ -1,5 +1,6 @@
 // The player's context menus: structure, shortcuts in both views, right-click routing, view switching.
 #include "../common/modal.h"
+#include "../common/player.h"
 #include "../common/testmain.h"
 #include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
@@ -22,15 +23,7 @@ class TestMenus : public QObject
 private Q_SLOTS:
     void initTestCase() { TPicture::RegisterPngAndJpeg(); }
 
-    void init()
-    {
-        m_form = std::make_unique<TForm1>();
-        m_form->loadDescription();
-        m_form->setCaption(u"not yet activated"_s);
-        m_form->setVisible(true);
-        QVERIFY(QTest::qWaitForWindowActive(m_form->window()));
-        QTRY_COMPARE(m_form->Caption(), u"Kavro"_s);
-    }
+    void init() { showPlayer(m_form); }
     void cleanup() { m_form.reset(); }
 
     void structure()

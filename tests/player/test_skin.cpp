@@ -1,6 +1,7 @@
 // Skin buttons and drag regions: the pictures each mouse event sequence leaves, the
 // commands clicks issue, and moving the window from its drag regions.
 #include "../common/modal.h"
+#include "../common/player.h"
 #include "../common/testmain.h"
 #include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
@@ -67,12 +68,7 @@ private Q_SLOTS:
     void initTestCase() { TPicture::RegisterPngAndJpeg(); }
     void init()
     {
-        m_form = std::make_unique<TForm1>();
-        m_form->loadDescription();
-        m_form->setCaption(u"not yet activated"_s);
-        m_form->setVisible(true);
-        QVERIFY(QTest::qWaitForWindowActive(m_form->window()));
-        QTRY_COMPARE(m_form->Caption(), u"Kavro"_s);
+        showPlayer(m_form);
         m_held = {};
         move(QPoint(170, 45)); // on the cream field
     }

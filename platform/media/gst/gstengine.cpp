@@ -38,8 +38,8 @@ public:
     void close() override;
     bool isOpen() const override { return m_open; }
     QString fileName() const override { return m_fileName; }
-    int length() const override;
-    int position() const override;
+    int length() override;
+    int position() override;
     Mode mode() const override { return m_mode; }
     bool play(bool autoRewind) override;
     bool pause() override;
@@ -51,6 +51,7 @@ public:
     QString title() const override { return m_title; }
     bool hasVideo() const override { return m_hasVideo; }
     void setVolume(double volume) override;
+    void setAudioSink(const QByteArray &factory) override { m_chosenAudioSink = factory; }
     Error takeFailure() override { return std::exchange(m_failure, Error()); }
     void setPictureChanged(std::function<void()> changed) override { m_pictureChanged = std::move(changed); }
     QSize pictureSize() const override { return m_pictures ? m_pictures->pictureSize() : QSize(); }
@@ -100,6 +101,10 @@ private:
     // seek stays where it is: false, unless `orFromStart` (a fresh pipeline
     // then plays from its start). When the wait fails, so does the device.
     bool seekPipeline(int ms, bool orFromStart = false);
+    // seekPipeline() with the mode Seeking while it waits and `after` once it
+    // is through. When the wait failed, the device failed with it: false, the
+    // pipeline let go of and the mode the one the failure left.
+    bool seekInMode(int ms, Mode after, bool orFromStart = false);
     // Waits for the pending state change; when it fails, the device fails.
     bool waitForAsyncDone();
     void dropQueuedMessages();
@@ -126,7 +131,7 @@ private:
     Mode m_mode = NotReady;
     bool m_atEnd = false;
     bool m_noticePending = false;
-    mutable int m_lengthMs = -1;
+    int m_lengthMs = -1;
     // Where playback stood when the pipeline failed and was let go of.
     int m_heldMs = 0;
     // Where this stretch of playing started (play, resume).
@@ -134,15 +139,17 @@ private:
     // Playing on a pipeline that playAnew() made: a sink that fails on it
     // too has a server that fails, and that is told. Until the next command.
     bool m_playingAnew = false;
-    // The sound sink to make instead of the automatic one: after a lost sound
-    // output, the same kind of sink, so that play fails clearly while it is
-    // still gone instead of falling back to a silent sink.
+    // The sound sink to make instead of the automatic one: the chosen one,
+    // or after a lost sound output the same kind of sink, so that play fails
+    // clearly while it is still gone instead of falling back to a silent sink.
     QByteArray m_audioSink;
+    // The one setAudioSink() chose, for every open; empty for the automatic one.
+    QByteArray m_chosenAudioSink;
     Error m_failure;
     QString m_title;
     bool m_hasVideo = false;
     double m_volume = 1.0;
-    mutable PositionClock m_clock{[this] { return queryPosition(); }};
+    PositionClock m_clock{[this] { return queryPosition(); }};
 };
 
 namespace {
@@ -265,6 +272,10 @@ Error GstEngine::startPipeline(const QByteArray &localName)
             gst_object_unref(pipeline);
             return {OutputUnavailable, QString::fromLatin1(m_audioSink), {}};
         }
+        // A sink that does not keep to the clock (fakesink, as it comes)
+        // would run through the medium at once.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(audioSink), "sync"))
+            g_object_set(audioSink, "sync", TRUE, nullptr);
         g_object_set(pipeline, "audio-sink", audioSink, nullptr);
     }
     // Only a volume changed from the start is given to the pipeline: setting it
@@ -312,7 +323,7 @@ void GstEngine::close()
     m_heldMs = 0;
     m_startedAtMs = 0;
     m_playingAnew = false;
-    m_audioSink.clear();
+    m_audioSink = m_chosenAudioSink;
     m_failure = Error();
     m_title.clear();
     m_hasVideo = false;
@@ -431,12 +442,9 @@ bool GstEngine::seekTo(int ms)
         m_heldMs = ms;
         return true;
     }
-    const Mode before = m_mode;
-    m_mode = Seeking;
-    const bool done = seekPipeline(ms);
+    const bool done = seekInMode(ms, m_mode);
     if (!m_pipeline)
         return false; // the wait failed, and with it the device
-    m_mode = before;
     m_clock.reset();
     if (m_mode == Playing)
         m_clock.started();
@@ -453,15 +461,8 @@ bool GstEngine::rebuild()
         return false;
     }
     m_clock.reset();
-    if (m_heldMs > 0) {
-        m_mode = Seeking;
-        const bool ready = seekPipeline(m_heldMs, /*orFromStart=*/true);
-        if (!m_pipeline)
-            return false; // the wait failed, and with it the device
-        m_mode = Stopped;
-        if (!ready)
-            return false;
-    }
+    if (m_heldMs > 0 && !seekInMode(m_heldMs, Stopped, /*orFromStart=*/true))
+        return false;
     m_heldMs = 0;
     return true;
 }
@@ -499,14 +500,14 @@ std::optional<int> GstEngine::queryPosition() const
     return std::nullopt;
 }
 
-int GstEngine::length() const
+int GstEngine::length()
 {
     if (m_lengthMs < 0 && m_pipeline)
         m_lengthMs = queryLength();
     return m_lengthMs < 0 ? 0 : m_lengthMs;
 }
 
-int GstEngine::position() const
+int GstEngine::position()
 {
     const int total = length();
     // A position query at the end can fall hundreds of milliseconds short of the
@@ -580,17 +581,23 @@ bool GstEngine::seekPipeline(int ms, bool orFromStart)
     return waitForAsyncDone();
 }
 
+bool GstEngine::seekInMode(int ms, Mode after, bool orFromStart)
+{
+    m_mode = Seeking;
+    const bool done = seekPipeline(ms, orFromStart);
+    if (!m_pipeline)
+        return false; // the wait failed, and with it the device
+    m_mode = after;
+    return done;
+}
+
 bool GstEngine::seekPipelineToStart()
 {
     if (!m_pipeline)
         return seekTo(0); // let go of after a failure: the next play starts there
     if (m_mode == Playing && !pausePipeline())
         return false;
-    m_mode = Seeking;
-    const bool done = seekPipeline(0);
-    if (!m_pipeline)
-        return false; // the wait failed, and with it the device
-    m_mode = Stopped;
+    const bool done = seekInMode(0, Stopped);
     if (done) {
         m_atEnd = false;
         m_clock.reset();
