@@ -6,14 +6,12 @@
 #include "platform/controls/menus.h"
 #include "platform/controls/stdctrls.h"
 #include "platform/core/guard.h"
-#include "platform/core/warmup.h"
 #include "platform/graphics/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/media/mplayer.h"
 #include "platform/web/webbrowser.h"
 
 #include <QFileInfo>
-#include <fontconfig/fontconfig.h>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -48,28 +46,12 @@ void onTerminationSignal(int)
 }
 } // namespace
 
-void TApplication::prepare()
-{
-    // No Qt::AA_ShareOpenGLContexts here: the context it makes in QApplication's
-    // constructor loads the GL driver before the first paint. The web layer
-    // makes that context itself when it loads its engine, after the paint.
-    //
-    // The other core meanwhile decodes the stored pictures and reads the font
-    // configuration, while this thread builds the application object: the
-    // first text painted (the gauge's "0%") would otherwise wait for the
-    // configuration's several milliseconds. It needs no Qt.
-    WarmUp::start();
-    WarmUp::post([] {
-        TPicture::DecodeAhead();
-        FcInit();
-    });
-}
-
 TApplication::TApplication(int &argc, char **argv) : m_qapp(argc, argv)
 {
+    // No Qt::AA_ShareOpenGLContexts before the application object: the
+    // context it makes there loads the GL driver before the first paint. The
+    // web layer makes that context itself when it loads its engine, after it.
     Application = this;
-    // The font database needs the application object.
-    WarmUp::post(&TFont::warmUp);
     // The program ends when its main window closes, not when the last one does.
     m_qapp.setQuitOnLastWindowClosed(false);
     m_qapp.installEventFilter(this);
@@ -97,8 +79,6 @@ TApplication::TApplication(int &argc, char **argv) : m_qapp(argc, argv)
 
 TApplication::~TApplication()
 {
-    WarmUp::join();
-    TPicture::ForgetDecodedAhead();
     destroyForms();
     HandlerGuard::setErrorHandler({});
     m_qapp.removeEventFilter(this);
@@ -215,8 +195,6 @@ void TApplication::mainFormPaintedOnce()
     if (m_painted)
         return;
     m_painted = true;
-    // What was to be ready for the first paint has been handed over by now.
-    WarmUp::close();
 #ifdef KAVRO_BENCH_MARKS
     // The start-up benchmark's mark, on the monotonic clock it also reads.
     timespec now{};
