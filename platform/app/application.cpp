@@ -12,6 +12,7 @@
 #include "platform/media/mplayer.h"
 #include "platform/web/webbrowser.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <fontconfig/fontconfig.h>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <dlfcn.h>
@@ -46,6 +48,19 @@ void onTerminationSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
     errno = saved;
 }
+
+// A new folder of this process alone, where Qt's settings are read from and
+// written to from now on, in every format and scope.
+QTemporaryDir privateSettingsFolder()
+{
+    QTemporaryDir folder(QDir::tempPath() + u"/kavro-XXXXXX"_s);
+    // Without one they go where nothing can be made: neither read nor kept.
+    const QString path = folder.isValid() ? folder.path() : u"/dev/null"_s;
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, path);
+    return folder;
+}
 } // namespace
 
 void TApplication::prepare()
@@ -65,9 +80,13 @@ void TApplication::prepare()
     });
 }
 
-TApplication::TApplication(int &argc, char **argv) : m_qapp(argc, argv)
+TApplication::TApplication(int &argc, char **argv)
+    : m_settingsFolder(privateSettingsFolder()), m_qapp(argc, argv)
 {
     Application = this;
+    // From here on a termination signal ends the program in order, which
+    // also removes the settings folder.
+    closeOnTerminationSignals();
     // The font database needs the application object.
     WarmUp::post(&TFont::warmUp);
     // The program ends when its main window closes, not when the last one does.
@@ -196,7 +215,6 @@ int TApplication::start(const std::function<void()> &steps)
     }
     if (m_mainForm)
         m_mainForm->setVisible(true);
-    closeOnTerminationSignals();
     m_qapp.exec();
     destroyForms();
     return 0;

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 
 class QTranslator;
@@ -84,6 +85,12 @@ private:
     // ends in order with exit code 0.
     void closeOnTerminationSignals();
 
+    // Qt's own settings of this process (its file dialog keeps a history, the
+    // last folder and its column widths there) live in a folder of its own,
+    // made anew at every start and removed at the end: nothing is read from
+    // or stored between runs. Made before the application object, so that
+    // nothing has read settings from elsewhere yet; removed after it.
+    QTemporaryDir m_settingsFolder;
     QApplication m_qapp;
     QList<QTranslator *> m_translators;
     QString m_title;
