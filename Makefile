@@ -64,6 +64,7 @@ bench: setup
 	QT_QPA_PLATFORM=offscreen build-bench/bench/bench_gauge || failed="$$failed gauge"; \
 	tests/with-xvfb.sh build-bench/bench/bench_playback || failed="$$failed playback"; \
 	tests/with-xvfb.sh build-bench/bench/bench_memory || failed="$$failed memory"; \
+	tests/with-xvfb.sh build-bench/bench/bench_dialog || failed="$$failed dialog"; \
 	if [ -n "$$failed" ]; then echo "bench: failed or over goal:$$failed"; exit 1; fi; \
 	echo "bench: every figure within its goal"
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 class QTranslator;
 class TForm;
@@ -73,12 +74,19 @@ Q_SIGNALS:
     // The main window has been painted for the first time: work that must not
     // delay it may start now.
     void mainFormPainted();
+    // The work done ahead after that paint (prepareAhead) is done.
+    void preparedAhead();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void adoptForm(TForm *form);
+    // What the forms' components would otherwise do at their first use (the
+    // open dialog's preparation), one step per pass of the event loop; then
+    // preparedAhead. A step that returns true runs again.
+    void prepareAhead();
+    void runStepwise(const std::shared_ptr<QList<std::function<bool()>>> &steps);
     void destroyForms();
     // The session's end (SIGTERM, SIGHUP) and Ctrl+C in a terminal (SIGINT)
     // close the main window as its own close command does, so the program
