@@ -109,7 +109,9 @@ TApplication::TApplication(int &argc, char **argv)
     connect(this, &TApplication::mainFormPainted, this, [this] {
         if (TWebBrowser::engineWanted())
             QTimer::singleShot(0, this, [] { TWebBrowser::loadEngine(); });
-        prepareAhead();
+        // From a timer of its own: the steps it posts then come in later
+        // passes of the event loop, not straight after the engine's.
+        QTimer::singleShot(0, this, &TApplication::prepareAhead);
     });
     // The application icon is the picture stored as MAINICON.
     try {
