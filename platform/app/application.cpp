@@ -2,6 +2,7 @@
 #include "platform/app/application.h"
 
 #include "platform/controls/accessibility.h"
+#include "platform/controls/dialogs.h"
 #include "platform/controls/forms.h"
 #include "platform/controls/menus.h"
 #include "platform/controls/stdctrls.h"
@@ -11,14 +12,20 @@
 #include "platform/media/mplayer.h"
 #include "platform/web/webbrowser.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
+#ifdef KAVRO_BENCH_MARKS
+#include <QElapsedTimer>
+#include <QFileDialog>
+#endif
 #include <dlfcn.h>
 #include <cerrno>
 #include <csignal>
@@ -44,14 +51,31 @@ void onTerminationSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
     errno = saved;
 }
+
+// A new folder of this process alone, where Qt's settings are read from and
+// written to from now on, in every format and scope.
+QTemporaryDir privateSettingsFolder()
+{
+    QTemporaryDir folder(QDir::tempPath() + u"/kavro-XXXXXX"_s);
+    // Without one they go where nothing can be made: neither read nor kept.
+    const QString path = folder.isValid() ? folder.path() : u"/dev/null"_s;
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, path);
+    return folder;
+}
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv) : m_qapp(argc, argv)
+TApplication::TApplication(int &argc, char **argv)
+    : m_settingsFolder(privateSettingsFolder()), m_qapp(argc, argv)
 {
     // No Qt::AA_ShareOpenGLContexts before the application object: the
     // context it makes there loads the GL driver before the first paint. The
     // web layer makes that context itself when it loads its engine, after it.
     Application = this;
+    // From here on a termination signal ends the program in order, which
+    // also removes the settings folder.
+    closeOnTerminationSignals();
     // The program ends when its main window closes, not when the last one does.
     m_qapp.setQuitOnLastWindowClosed(false);
     m_qapp.installEventFilter(this);
@@ -67,6 +91,9 @@ TApplication::TApplication(int &argc, char **argv) : m_qapp(argc, argv)
     connect(this, &TApplication::mainFormPainted, this, [this] {
         if (TWebBrowser::engineWanted())
             QTimer::singleShot(0, this, [] { TWebBrowser::loadEngine(); });
+        // From a timer of its own: the steps it posts then come in later
+        // passes of the event loop, not straight after the engine's.
+        QTimer::singleShot(0, this, &TApplication::prepareAhead);
     });
     // The application icon is the picture stored as MAINICON.
     try {
@@ -176,7 +203,6 @@ int TApplication::start(const std::function<void()> &steps)
     }
     if (m_mainForm)
         m_mainForm->setVisible(true);
-    closeOnTerminationSignals();
     m_qapp.exec();
     destroyForms();
     return 0;
@@ -190,22 +216,128 @@ void TApplication::destroyForms()
     m_mainForm = nullptr;
 }
 
+#ifdef KAVRO_BENCH_MARKS
+namespace {
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// A benchmark's mark: a name and a time on the monotonic clock the benchmarks
+// also read, on a line of its own.
+void benchMark(const char *name, qint64 ns = monotonicNs())
+{
+    std::printf("%s %lld\n", name, ns);
+    std::fflush(stdout);
+}
+
+// The longest time the event loop went without reaching a 5 ms timer, from the
+// first paint on: how long the program was deaf at most. The open dialog's
+// marks print and restart it.
+QElapsedTimer stallClock;
+qint64 lastTick = 0, longestStall = 0;
+void watchStalls(QObject *parent)
+{
+    auto *timer = new QTimer(parent);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(5);
+    stallClock.start();
+    QObject::connect(timer, &QTimer::timeout, parent, [] {
+        const qint64 now = stallClock.nsecsElapsed();
+        longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
+    });
+    timer->start();
+}
+
+// The open dialog's benchmark: the first Ins key that arrives while no dialog
+// is shown, the dialog's first paint after each showing, its hiding (with the
+// longest stall while it showed).
+void benchMarkDialog(QObject *watched, QEvent *event)
+{
+    static bool keyAwaited = true, paintAwaited = false;
+    const auto printStall = [] {
+        std::printf("longest-stall %lld\n", std::max(longestStall, stallClock.nsecsElapsed() - lastTick));
+        longestStall = 0;
+    };
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (keyAwaited && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert) {
+            keyAwaited = false;
+            const qint64 now = monotonicNs();
+            printStall();
+            benchMark("key-ins", now);
+        }
+        break;
+    case QEvent::Show:
+        if (qobject_cast<QFileDialog *>(watched))
+            paintAwaited = true;
+        break;
+    case QEvent::Paint:
+        if (paintAwaited && qobject_cast<QFileDialog *>(watched)) {
+            paintAwaited = false;
+            benchMark("dialog-paint");
+        }
+        break;
+    case QEvent::Hide:
+        if (qobject_cast<QFileDialog *>(watched)) {
+            keyAwaited = true;
+            printStall();
+            benchMark("dialog-hide");
+        }
+        break;
+    default: break;
+    }
+}
+} // namespace
+#endif
+
 void TApplication::mainFormPaintedOnce()
 {
     if (m_painted)
         return;
     m_painted = true;
 #ifdef KAVRO_BENCH_MARKS
-    // The start-up benchmark's mark, on the monotonic clock it also reads.
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("first-paint %lld\n", qint64(now.tv_sec) * 1000000000LL + now.tv_nsec);
-    std::fflush(stdout);
+    benchMark("first-paint");
     // For profiling the start alone (callgrind): end right here.
     if (qEnvironmentVariableIsSet("KAVRO_EXIT_AT_FIRST_PAINT"))
         std::_Exit(0);
+    watchStalls(this);
 #endif
     Q_EMIT mainFormPainted();
+}
+
+void TApplication::prepareAhead()
+{
+    auto steps = std::make_shared<QList<std::function<bool()>>>();
+    for (const TForm *form : std::as_const(m_forms))
+        for (TComponent *component : form->Components())
+            if (const auto *dialog = qobject_cast<TOpenDialog *>(component))
+                *steps += dialog->preparation();
+    runStepwise(steps);
+}
+
+void TApplication::runStepwise(const std::shared_ptr<QList<std::function<bool()>>> &steps)
+{
+    if (steps->isEmpty()) {
+        Q_EMIT preparedAhead();
+        return;
+    }
+    // Each step in a pass of the event loop of its own: input and painting
+    // come between any two.
+    QTimer::singleShot(0, this, [this, steps] {
+#ifdef KAVRO_BENCH_MARKS
+        const qint64 start = monotonicNs();
+#endif
+        if (!steps->front()())
+            steps->removeFirst();
+#ifdef KAVRO_BENCH_MARKS
+        benchMark("ahead-step", monotonicNs() - start);
+#endif
+        runStepwise(steps);
+    });
 }
 
 void TApplication::Terminate()
@@ -268,6 +400,9 @@ void TApplication::ShowException(const Exception &e)
 
 bool TApplication::eventFilter(QObject *watched, QEvent *event)
 {
+#ifdef KAVRO_BENCH_MARKS
+    benchMarkDialog(watched, event);
+#endif
     // Before a key is handled anywhere else it is offered to the popup menus on
     // the way from the focused control up to its window.
     const auto type = event->type();

@@ -8,7 +8,9 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 class QTranslator;
 class TForm;
@@ -69,18 +71,31 @@ Q_SIGNALS:
     // The main window has been painted for the first time: work that must not
     // delay it may start now.
     void mainFormPainted();
+    // The work done ahead after that paint (prepareAhead) is done.
+    void preparedAhead();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void adoptForm(TForm *form);
+    // What the forms' components would otherwise do at their first use (the
+    // open dialog's preparation), one step per pass of the event loop; then
+    // preparedAhead. A step that returns true runs again.
+    void prepareAhead();
+    void runStepwise(const std::shared_ptr<QList<std::function<bool()>>> &steps);
     void destroyForms();
     // The session's end (SIGTERM, SIGHUP) and Ctrl+C in a terminal (SIGINT)
     // close the main window as its own close command does, so the program
     // ends in order with exit code 0.
     void closeOnTerminationSignals();
 
+    // Qt's own settings of this process (its file dialog keeps a history, the
+    // last folder and its column widths there) live in a folder of its own,
+    // made anew at every start and removed at the end: nothing is read from
+    // or stored between runs. Made before the application object, so that
+    // nothing has read settings from elsewhere yet; removed after it.
+    QTemporaryDir m_settingsFolder;
     QApplication m_qapp;
     QList<QTranslator *> m_translators;
     QString m_title;

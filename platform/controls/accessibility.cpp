@@ -9,6 +9,8 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 // The name a graphic control is announced by: its own accessible name, or a
@@ -180,12 +182,23 @@ public:
     }
 
 private:
+    // The listed graphic controls in reading order, as they stand rather than
+    // as they were made: rows from the top down, each row from left to right,
+    // where controls whose boxes overlap in height share a row.
     QList<TControl *> graphics() const
     {
         QList<TControl *> list;
         for (TControl *c : static_cast<ControlHost *>(widget())->control()->Controls())
             if (listed(c))
                 list.append(c);
+        std::stable_sort(list.begin(), list.end(), [](const TControl *a, const TControl *b) { return a->Top() < b->Top(); });
+        for (auto row = list.begin(); row != list.end();) {
+            auto end = row + 1;
+            for (int bottom = (*row)->Top() + (*row)->Height(); end != list.end() && (*end)->Top() < bottom; ++end)
+                bottom = std::max(bottom, (*end)->Top() + (*end)->Height());
+            std::stable_sort(row, end, [](const TControl *a, const TControl *b) { return a->Left() < b->Left(); });
+            row = end;
+        }
         return list;
     }
 };

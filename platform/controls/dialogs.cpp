@@ -2,8 +2,13 @@
 #include "platform/controls/dialogs.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +19,42 @@ QStringList TOpenDialog::nameFilters(const QString &filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
         out << u"%1 (%2)"_s.arg(parts[i], QString(parts[i + 1]).replace(u';', u' '));
     return out;
+}
+
+QString TOpenDialog::startFolder() const
+{
+    // As Execute sets it: the current name's folder, else the initial folder,
+    // else Qt's choice at the first showing, the working folder.
+    const QFileInfo current(m_fileName);
+    if (!m_fileName.isEmpty() && current.isAbsolute() && current.dir().exists())
+        return current.dir().path();
+    return m_initialDir.isEmpty() ? QDir::currentPath() : m_initialDir;
+}
+
+QList<std::function<bool()>> TOpenDialog::preparation() const
+{
+    // The icons of the file list: the first asks the icon theme, which Qt
+    // reads once, then looks its icons up.
+    auto icons = [] {
+        QFileIconProvider provider;
+        provider.icon(QAbstractFileIconProvider::Folder);
+        provider.icon(QAbstractFileIconProvider::File);
+        return false;
+    };
+    // The "Type" column: the description of each file type the start folder
+    // holds, which Qt reads from the type's own file of the MIME database
+    // the first time, 64 names a step, at most 1024 names.
+    auto types = [files = std::make_shared<QDirIterator>(startFolder(), QDir::Files),
+                  left = std::make_shared<int>(1024)] {
+        const QMimeDatabase mimeTypes;
+        for (int n = 0; n < 64; ++n) {
+            if (!files->hasNext() || --*left < 0)
+                return false;
+            mimeTypes.mimeTypeForFile(files->next(), QMimeDatabase::MatchExtension).comment();
+        }
+        return true;
+    };
+    return {icons, types};
 }
 
 bool TOpenDialog::Execute()

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QFileDialog;
 
 class TOpenDialog : public TComponent
@@ -42,6 +44,16 @@ public:
     // Shows the dialog modally; true when the user took a file, whose full path
     // is then FileName. Cancelling changes nothing.
     bool Execute();
+    // What the dialog's first showing would otherwise do while the user waits,
+    // as steps small enough to run between two events each: Qt reads the icon
+    // theme and the file type descriptions only when first asked for them,
+    // and keeps them for the rest of the run. A step returns true while it has
+    // more to do (it is then called again). Run after the program's first
+    // paint; what has not been done by the first Execute, it does itself.
+    QList<std::function<bool()>> preparation() const;
+    // The folder the dialog shows at its first opening (later, with no
+    // folder of its own, it returns where it was left).
+    QString startFolder() const;
     // The dialog while Execute runs, for tests.
     QFileDialog *activeDialog() const { return m_active; }
     // The Qt name filters for the "Name|pattern;pattern|..." filter text.

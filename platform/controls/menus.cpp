@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QApplication>
 
 using namespace Qt::StringLiterals;
@@ -139,6 +140,41 @@ static QStyle *menuStyle()
                 return 20;
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
+        // Qt writes an item's shortcut in its own way after a tab ("Ctrl+Shift+X"):
+        // drawn and measured in the menus' way ("Shift+Ctrl+X") instead.
+        void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                         const QWidget *widget) const override
+        {
+            if (const auto *item = menuItemWithShortcut(element == CE_MenuItem, option)) {
+                QStyleOptionMenuItem own(*item);
+                own.text = withOwnShortcutText(item->text);
+                return QProxyStyle::drawControl(element, &own, painter, widget);
+            }
+            QProxyStyle::drawControl(element, option, painter, widget);
+        }
+        QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                               const QWidget *widget) const override
+        {
+            if (const auto *item = menuItemWithShortcut(type == CT_MenuItem, option)) {
+                QStyleOptionMenuItem own(*item);
+                own.text = withOwnShortcutText(item->text);
+                return QProxyStyle::sizeFromContents(type, &own, size, widget);
+            }
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        }
+
+    private:
+        static const QStyleOptionMenuItem *menuItemWithShortcut(bool menuItem, const QStyleOption *option)
+        {
+            const auto *item = menuItem ? qstyleoption_cast<const QStyleOptionMenuItem *>(option) : nullptr;
+            return item && item->text.contains(u'\t') ? item : nullptr;
+        }
+        static QString withOwnShortcutText(const QString &text)
+        {
+            const qsizetype tab = text.lastIndexOf(u'\t');
+            const QKeySequence key = QKeySequence::fromString(text.mid(tab + 1), QKeySequence::NativeText);
+            return key.isEmpty() ? text : text.left(tab + 1) + TMenuItem::shortCutToText(key);
+        }
     };
     static QPointer<QStyle> style;
     if (!style) {
@@ -206,13 +242,16 @@ void TMenuItem::fillMenu(QWidget *menu)
                 bar->addMenu(sub);
             continue;
         }
-        // The shortcut is shown beside the caption only: the key itself is
-        // handled by the window's shortcut search, so it works while the menu
-        // is closed and does nothing while a menu is open.
-        QString text = caption;
-        if (!item->m_shortCut.isEmpty())
-            text += u'\t' + shortCutToText(item->m_shortCut);
-        auto *action = new QAction(icon, text, menu);
+        // The action's shortcut is shown beside the caption, and told to
+        // assistive technology as the item's key binding. In a popup menu it
+        // never fires: Qt matches an action's shortcut only through a window
+        // the action belongs to, and a popup menu belongs to none; the key is
+        // handled by the window's shortcut search instead, so it works while
+        // the menu is closed and does nothing while a menu is open. In a
+        // window's menu bar Qt carries it out as a shortcut of that window.
+        auto *action = new QAction(icon, caption, menu);
+        action->setShortcut(item->m_shortCut);
+        action->setShortcutVisibleInContextMenu(true);
         action->setEnabled(item->m_enabled);
         action->setObjectName(item->Name());
         action->setData(QVariant::fromValue<QObject *>(item));

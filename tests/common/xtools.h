@@ -134,7 +134,8 @@ namespace xt {
 class Player
 {
 public:
-    explicit Player(const QStringList &args = {}, const QStringList &environment = {}, const QString &workingDirectory = {})
+    explicit Player(const QStringList &args = {}, const QStringList &environment = {},
+                    const QString &workingDirectory = {})
     {
         if (!workingDirectory.isEmpty())
             m_process.setWorkingDirectory(workingDirectory);
@@ -248,8 +249,9 @@ public:
     }
 
     // The open command from its shortcut: Ins, type the path, Return, and wait
-    // until the dialog has gone.
-    bool openFile(const QString &path)
+    // until the dialog has gone. `firstKeys`, when given, are pressed in the
+    // dialog before the path is typed.
+    bool openFile(const QString &path, const QString &firstKeys = {})
     {
         activate();
         keys(u"Insert"_s);
@@ -260,6 +262,10 @@ public:
         // Typing goes to the window that has the keyboard: wait until the
         // dialog has it (the X server's focus moves when the program asks).
         const bool focused = waitFor([&] { return run(u"xdotool"_s, {u"getwindowfocus"_s}).trimmed() == dialog; }, 5000);
+        if (!firstKeys.isEmpty()) {
+            run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, firstKeys});
+            QThread::msleep(150); // as after any key (keys()): the dialog acts on them before the typing
+        }
         run(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"5"_s, path});
         run(u"xdotool"_s, {u"key"_s, u"Return"_s});
         if (!waitFor([&] { return findWindows(title, m_process.processId()).isEmpty(); }, 10000)) {

@@ -10,8 +10,10 @@
 #include "../common/xtools.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1287,6 +1289,121 @@ private Q_SLOTS:
         QVERIFY(!player.errors().contains(u"kavro:"_s));
         QVERIFY(answersAtOnce(player, "playing again"));
         qInfo("sound server back while paused: the bar grows %lld ms after play", toGrowing);
+    }
+
+    // --- nothing stored between runs ---------------------------------------------
+
+    // The private folders of running players (Qt's settings of each run) in a
+    // temporary folder.
+    static QStringList settingsFolders(const QString &tmp)
+    {
+        return QDir(tmp).entryList({u"kavro-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    // Every file and folder below `dir`.
+    static QStringList contents(const QString &dir)
+    {
+        QStringList found;
+        QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    void nothingStored_data()
+    {
+        QTest::addColumn<bool>("seeded");
+        QTest::newRow("fresh home") << false;
+        QTest::newRow("home with Qt's file dialog settings of another run") << true;
+    }
+    // A run with a fresh home and fresh XDG folders that opens a file, plays
+    // it and quits creates nothing in the configuration, data and state
+    // folders, and reads nothing there: the open dialog's Back key does not
+    // lead to the folder that Qt's settings of another run name. Qt's settings
+    // of the run live in a folder of its own, gone when the run ends.
+    void nothingStored()
+    {
+        QFETCH(bool, seeded);
+        QTemporaryDir base;
+        const QString config = base.filePath(u"config"_s), data = base.filePath(u"data"_s),
+                      state = base.filePath(u"state"_s), tmp = base.filePath(u"tmp"_s),
+                      work = base.filePath(u"work"_s), elsewhere = base.filePath(u"elsewhere"_s);
+        for (const QString &dir : {config, data, state, tmp, work, elsewhere, base.filePath(u"home"_s)})
+            QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::copy(m_tone, work + u"/here.wav"_s));
+        QByteArray seed;
+        if (seeded) {
+            seed = "[FileDialog]\nhistory=" + QUrl::fromLocalFile(elsewhere).toEncoded()
+                   + "\nlastVisited=" + QUrl::fromLocalFile(elsewhere).toEncoded() + "\nviewMode=Detail\n";
+            QVERIFY(writeBytes(config + u"/QtProject.conf"_s, seed));
+        }
+        // Library caches may stay: they go where this test's own go.
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        xt::Player player({},
+                          {u"HOME="_s + base.filePath(u"home"_s), u"XDG_CONFIG_HOME="_s + config,
+                           u"XDG_DATA_HOME="_s + data, u"XDG_STATE_HOME="_s + state, u"XDG_CACHE_HOME="_s + cache,
+                           u"TMPDIR="_s + tmp},
+                          work);
+        QVERIFY(!player.window().isEmpty());
+        // A name without a folder, typed after the dialog's Back key: the
+        // dialog has been nowhere before, so it stays where it starts and
+        // takes the file, which then plays.
+        QVERIFY(player.openFile(u"here.wav"_s, u"alt+Left"_s));
+        player.activate();
+        player.keys(u"ctrl+p"_s);
+        QVERIFY(barGrows(player, 10));
+        // The dialog once more, closed without a file.
+        player.keys(u"Insert"_s);
+        QVERIFY(!xt::waitWindow(kOpenDialog, player.process().processId()).isEmpty());
+        xt::run(u"xdotool"_s, {u"key"_s, u"Escape"_s});
+        QVERIFY(xt::waitFor([&] { return xt::findWindows(kOpenDialog, player.process().processId()).isEmpty(); }));
+        player.activate();
+        player.keys(u"shift+Delete"_s);
+        QVERIFY(player.waitExit());
+        QCOMPARE(player.process().exitCode(), 0);
+
+        QCOMPARE(contents(data), QStringList());
+        QCOMPARE(contents(state), QStringList());
+        if (seeded) {
+            QCOMPARE(contents(config), QStringList{config + u"/QtProject.conf"_s});
+            QFile file(config + u"/QtProject.conf"_s);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), seed);
+        } else {
+            QCOMPARE(contents(config), QStringList());
+        }
+        QCOMPARE(contents(tmp), QStringList());
+    }
+
+    void settingsFolderGoes_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM with the open dialog shown") << int(SIGTERM);
+        QTest::newRow("SIGHUP with the open dialog shown") << int(SIGHUP);
+    }
+    // Two players at once have a settings folder each; one ended by a signal
+    // while its open dialog shows removes its own and leaves the other's.
+    void settingsFolderGoes()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir tmp;
+        xt::Player first({}, {u"TMPDIR="_s + tmp.path()});
+        xt::Player second({}, {u"TMPDIR="_s + tmp.path()});
+        QVERIFY(!first.window().isEmpty() && !second.window().isEmpty());
+        QCOMPARE(settingsFolders(tmp.path()).size(), 2);
+        first.activate();
+        first.keys(u"Insert"_s);
+        QVERIFY(!xt::waitWindow(kOpenDialog, first.process().processId()).isEmpty());
+        ::kill(pid_t(first.process().processId()), signal);
+        QVERIFY(first.waitExit());
+        QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.process().exitCode(), 0);
+        QCOMPARE(settingsFolders(tmp.path()).size(), 1);
+        second.activate();
+        second.keys(u"shift+Delete"_s);
+        QVERIFY(second.waitExit());
+        QCOMPARE(contents(tmp.path()), QStringList());
     }
 
     // --- a screen at scale 2 -----------------------------------------------------

@@ -285,6 +285,15 @@ private Q_SLOTS:
             if (button)
                 QVERIFY(!child->text(QAccessible::Description).isEmpty());
         }
+        // Listed as they stand, not as they were made: the window's own widget
+        // (the classic bar) first, then the title, then from left to right the
+        // left edge, the buttons previous, pause, play, stop and next, the
+        // gauge, the corner and the right edge.
+        QStringList order;
+        for (int i = 0; i < window->childCount(); ++i)
+            order << window->child(i)->object()->objectName();
+        QCOMPARE(order, (QStringList{u"MediaPlayer1"_s, u"Image25"_s, u"Image26"_s, u"Image1"_s, u"Image2"_s,
+                                     u"Image6"_s, u"Image5"_s, u"Image4"_s, u"Gauge1"_s, u"Image29"_s, u"Image30"_s}));
         // Boxes on the screen, cut to the window: the play button, the right edge.
         const QPoint origin = form.widget()->mapToGlobal(QPoint(0, 0));
         QCOMPARE(children[u"Image6"_s]->rect(), QRect(origin + QPoint(72, 32), QSize(33, 29)));
@@ -301,6 +310,10 @@ private Q_SLOTS:
         form.Gauge1->setProgress(1999);
         QCOMPARE(gauge->valueInterface()->currentValue().toInt(), 66);
         QCOMPARE(gauge->text(QAccessible::Value), u"66%"_s);
+        // Assistive technology cannot move it: the value is the playback's.
+        gauge->valueInterface()->setCurrentValue(90);
+        QCOMPARE(gauge->valueInterface()->currentValue().toInt(), 66);
+        QCOMPARE(form.Gauge1->Progress(), 1999);
         // The classic view hides the skin buttons: they leave the list.
         for (TImage *b : {form.Image1, form.Image2, form.Image4, form.Image5, form.Image6})
             b->Hide();

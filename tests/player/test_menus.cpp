@@ -7,6 +7,7 @@
 
 #include <QFileDialog>
 #include <QMenu>
+#include <QAccessible>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -30,18 +31,21 @@ private Q_SLOTS:
     {
         QMenu menu;
         form().PopupMenu1->Items()->fillMenu(&menu);
-        QStringList top;
-        for (QAction *a : menu.actions())
-            top << (a->isSeparator() ? u"-"_s : a->text());
-        QCOMPARE(top, (QStringList{u"Открыть файл...\tIns"_s, u"-"_s, u"Воспроизведение"_s, u"Вид"_s,
-                                   u"Справка"_s, u"-"_s, u"Выйти\tShift+Del"_s}));
-        auto sub = [&](QMenu *m, int i) { return m->actions().at(i)->menu(); };
+        // Each item as the menu shows it: its caption, then its shortcut
+        // after a tab where it has one.
         auto texts = [](QMenu *m) {
             QStringList t;
-            for (QAction *a : m->actions())
-                t << (a->isSeparator() ? u"-"_s : a->text());
+            for (QAction *a : m->actions()) {
+                QString text = a->isSeparator() ? u"-"_s : a->text();
+                if (!a->shortcut().isEmpty())
+                    text += u'\t' + a->shortcut().toString();
+                t << text;
+            }
             return t;
         };
+        QCOMPARE(texts(&menu), (QStringList{u"Открыть файл...\tIns"_s, u"-"_s, u"Воспроизведение"_s, u"Вид"_s,
+                                            u"Справка"_s, u"-"_s, u"Выйти\tShift+Del"_s}));
+        auto sub = [&](QMenu *m, int i) { return m->actions().at(i)->menu(); };
         QCOMPARE(texts(sub(&menu, 2)), (QStringList{u"Воспроивести\tCtrl+P"_s, u"Пауза\tCtrl+H"_s, u"Стоп\tCtrl+S"_s}));
         QCOMPARE(texts(sub(&menu, 3)), QStringList{u"Кнопки"_s});
         // Only the Latin captions get an access key.
@@ -59,6 +63,51 @@ private Q_SLOTS:
         QCOMPARE(form().N2->Bitmap().size(), QSize(20, 16));
         QCOMPARE(form().N17->Bitmap().size(), QSize(16, 16));
         QVERIFY(form().N35->Bitmap().isNull());
+    }
+
+    void accessibleItems_data()
+    {
+        QTest::addColumn<QList<int>>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("keyBinding");
+        QTest::newRow("open") << QList<int>{0} << u"Открыть файл..."_s << u"Ins"_s;
+        QTest::newRow("submenu") << QList<int>{2} << u"Воспроизведение"_s << QString();
+        QTest::newRow("play") << QList<int>{2, 0} << u"Воспроивести"_s << u"Ctrl+P"_s;
+        QTest::newRow("access key and shortcut") << QList<int>{3, 0, 1} << u"Интерфейс Mirest"_s << u"Ctrl+L"_s;
+        QTest::newRow("about") << QList<int>{4, 4} << u"О программе Kavro..."_s << u"F1"_s;
+        QTest::newRow("exit") << QList<int>{6} << u"Выйти"_s << u"Shift+Del"_s;
+    }
+    // What assistive technology reads of a menu item: its caption as its
+    // name, without the shortcut, and the shortcut as its key binding (the
+    // AT-SPI bridge takes the press action's key bindings, else the item's
+    // accelerator text).
+    void accessibleItems()
+    {
+        QFETCH(QList<int>, path);
+        QFETCH(QString, name);
+        QFETCH(QString, keyBinding);
+        QMenu menu;
+        form().PopupMenu1->Items()->fillMenu(&menu);
+        menu.popup(form().window()->pos());
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(&menu);
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            QVERIFY(item);
+            if (i > 0)
+                item = item->child(0); // the submenu of the item above
+            QVERIFY(item);
+            item = item->child(path[i]);
+        }
+        QVERIFY(item);
+        QCOMPARE(item->role(), QAccessible::MenuItem);
+        QCOMPARE(item->text(QAccessible::Name), name);
+        QAccessibleActionInterface *actions = item->actionInterface();
+        QVERIFY(actions);
+        QStringList keys = actions->keyBindingsForAction(actions->actionNames().value(0));
+        if (keys.isEmpty() && !item->text(QAccessible::Accelerator).isEmpty())
+            keys << item->text(QAccessible::Accelerator);
+        QCOMPARE(keys.value(0), keyBinding);
+        menu.close();
     }
 
     void rightClickRouting_data()
