@@ -1,9 +1,11 @@
 // Open dialog benchmark: the time from the Ins key to the open dialog's first
-// paint, its first and its second showing in one run, for the player and for a
-// bare Qt program showing Qt's file dialog, in turn, median of N runs each; and
-// the longest time the program was deaf between its first paint and the first
-// Ins (the work it does ahead must come in small pieces). Each run starts with
-// an empty configuration folder, as at a first start.
+// paint, its first and its second showing in one run, and the longest time
+// the program was deaf while each showing lasted, for the player and for a
+// bare Qt program showing Qt's file dialog, in turn, median of N runs each;
+// besides, the longest step of the work the player does ahead after its first
+// paint, and (for information) its longest stall between that paint and the
+// first Ins. Each run starts with an empty configuration folder, as at a
+// first start.
 #include "goal.h"
 
 #include <QCoreApplication>
@@ -97,7 +99,8 @@ Figures measure(const QString &program, int settleMs)
     Marked p(program);
     if (p.wait("first-paint") < 0)
         return f;
-    const QString window = run({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+    const QString window = run({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--all"),
+                                QStringLiteral("--onlyvisible"),
                                 QStringLiteral("--pid"), QString::number(p.pid()), QStringLiteral("--name"),
                                 QStringLiteral("^Kavro$")})
                                .section(u'\n', 0, 0);
