@@ -651,18 +651,33 @@ private Q_SLOTS:
         if (downloadsFolder)
             QVERIFY(QDir().mkdir(downloads));
         const QString page = u"/files/"_s + QString::fromLatin1(QUrl::toPercentEncoding(offered));
-        DialogWatch watch([](QDialog *d) { d->reject(); });
+        // The page shown before may ask before it is left (an earlier case's,
+        // once it has had a click): it is left; the save dialog is cancelled.
+        DialogWatch watch([](QDialog *d) {
+            if (qobject_cast<QMessageBox *>(d))
+                d->accept();
+            else
+                d->reject();
+        });
+        const auto saveDialogs = [&] {
+            QList<DialogWatch::Seen> found;
+            for (const DialogWatch::Seen &box : std::as_const(watch.seen))
+                if (box.kind != u"QMessageBox"_s)
+                    found << box;
+            return found;
+        };
         whileShown(Form3, [&] {
             Form3->Edit1->setText(m_server.base() + page);
             pick(Form3, u"N1"_s);
-            QTRY_VERIFY_WITH_TIMEOUT(!watch.seen.isEmpty(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!saveDialogs().isEmpty(), 15000);
         });
         KAVRO_STOP_IF_FAILED();
         Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
-        QCOMPARE(watch.seen.size(), 1);
-        QCOMPARE(watch.seen[0].kind, u"QFileDialog"_s);
-        QCOMPARE(watch.seen[0].directory, downloadsFolder ? downloads : home.path());
-        QCOMPARE(watch.seen[0].fileName, name);
+        const QList<DialogWatch::Seen> seen = saveDialogs();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].kind, u"QFileDialog"_s);
+        QCOMPARE(seen[0].directory, downloadsFolder ? downloads : home.path());
+        QCOMPARE(seen[0].fileName, name);
         QTest::qWait(300); // time for a file that must not come
         QCOMPARE(filesUnder(home.path()), downloadsFolder ? QStringList{downloads} : QStringList());
     }
