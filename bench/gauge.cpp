@@ -14,6 +14,7 @@
 
 int main(int argc, char *argv[])
 {
+    TApplication::prepare();
     TApplication app(argc, argv);
     TPicture::RegisterPngAndJpeg();
     QTemporaryDir dir;

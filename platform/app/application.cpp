@@ -7,6 +7,7 @@
 #include "platform/controls/menus.h"
 #include "platform/controls/stdctrls.h"
 #include "platform/core/guard.h"
+#include "platform/core/warmup.h"
 #include "platform/graphics/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/media/mplayer.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <fontconfig/fontconfig.h>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -66,16 +68,32 @@ QTemporaryDir privateSettingsFolder()
 }
 } // namespace
 
+void TApplication::prepare()
+{
+    // No Qt::AA_ShareOpenGLContexts here: the context it makes in QApplication's
+    // constructor loads the GL driver before the first paint. The web layer
+    // makes that context itself when it loads its engine, after the paint.
+    //
+    // The other core meanwhile decodes the stored pictures and reads the font
+    // configuration, while this thread builds the application object: the
+    // first text painted (the gauge's "0%") would otherwise wait for the
+    // configuration's several milliseconds. It needs no Qt.
+    WarmUp::start();
+    WarmUp::post([] {
+        TPicture::DecodeAhead();
+        FcInit();
+    });
+}
+
 TApplication::TApplication(int &argc, char **argv)
     : m_settingsFolder(privateSettingsFolder()), m_qapp(argc, argv)
 {
-    // No Qt::AA_ShareOpenGLContexts before the application object: the
-    // context it makes there loads the GL driver before the first paint. The
-    // web layer makes that context itself when it loads its engine, after it.
     Application = this;
     // From here on a termination signal ends the program in order, which
     // also removes the settings folder.
     closeOnTerminationSignals();
+    // The font database needs the application object.
+    WarmUp::post(&TFont::warmUp);
     // The program ends when its main window closes, not when the last one does.
     m_qapp.setQuitOnLastWindowClosed(false);
     m_qapp.installEventFilter(this);
@@ -106,6 +124,8 @@ TApplication::TApplication(int &argc, char **argv)
 
 TApplication::~TApplication()
 {
+    WarmUp::join();
+    TPicture::ForgetDecodedAhead();
     destroyForms();
     HandlerGuard::setErrorHandler({});
     m_qapp.removeEventFilter(this);
@@ -299,6 +319,8 @@ void TApplication::mainFormPaintedOnce()
     if (m_painted)
         return;
     m_painted = true;
+    // What was to be ready for the first paint has been handed over by now.
+    WarmUp::close();
 #ifdef KAVRO_BENCH_MARKS
     benchMark("first-paint");
     // For profiling the start alone (callgrind): end right here.

@@ -2,6 +2,7 @@
 #include "platform/controls/gauges.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/warmup.h"
 #include "platform/graphics/graphics.h"
 
 #include <QAccessible>
@@ -121,7 +122,27 @@ QImage TGauge::draw(const Look &look)
     return image;
 }
 
+void TGauge::Loaded()
+{
+    TGraphicControl::Loaded();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    m_aheadLook = lookAt(screen ? screen->devicePixelRatio() : 1.0);
+    m_ahead = WarmUp::ahead([look = m_aheadLook] { return draw(look); });
+}
+
 void TGauge::Paint(QPainter &painter)
 {
-    painter.drawImage(QPoint(0, 0), draw(lookAt(paintScale(painter))));
+    const Look look = lookAt(paintScale(painter));
+    QImage image;
+    if (m_ahead.valid()) {
+        // Drawn ahead and still right: taken, waiting a moment at most for it.
+        if (look == m_aheadLook && m_ahead.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready) {
+            try {
+                image = m_ahead.get();
+            } catch (...) {
+            }
+        }
+        m_ahead = {};
+    }
+    painter.drawImage(QPoint(0, 0), image.isNull() ? draw(look) : image);
 }

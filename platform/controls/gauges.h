@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QStringList>
+#include <future>
 
 class TGauge : public TGraphicControl
 {
@@ -52,11 +53,16 @@ public:
     // `scale` image pixels each (the screen's device pixel ratio).
     QImage render(qreal scale = 1) const;
     void Paint(QPainter &painter) override;
+    // Once the form has set it up, the gauge's first look is drawn ahead on
+    // the warm-up thread: its text needs a font engine, the costliest part
+    // of the window's first paint.
+    void Loaded() override;
     // How many times the gauge asked to be repainted (for the benchmarks and tests).
     int repaintRequests() const { return m_repaints; }
 
 private:
-    // Everything the picture of the gauge is drawn from.
+    // Everything the picture of the gauge is drawn from, taken on the UI
+    // thread, so that it can be drawn on another.
     struct Look
     {
         int width, height;
@@ -68,6 +74,7 @@ private:
         QString fontName;
         int fontHeight;
         QStringList fontStyle;
+        bool operator==(const Look &) const = default;
     };
     Look lookAt(qreal scale) const;
     static QImage draw(const Look &look);
@@ -80,4 +87,7 @@ private:
     QColor m_back = Qt::white;
     int m_min = 0, m_max = 100, m_progress = 0;
     int m_repaints = 0;
+    // The first look drawn ahead, used by the first paint if it still holds.
+    std::shared_future<QImage> m_ahead;
+    Look m_aheadLook{};
 };

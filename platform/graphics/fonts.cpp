@@ -1,4 +1,4 @@
-// TFont: Windows face names mapped to installed faces, heights and styles.
+// TFont: Windows face names mapped to installed faces, heights, styles and the warm-up.
 #include "platform/graphics/fonts.h"
 
 #include <QFontDatabase>
@@ -61,6 +61,14 @@ QString TFont::substitute(const QString &faceName)
         if (faceName == row.windowsFace)
             return row.installed.toString();
     return faceName;
+}
+
+void TFont::warmUp()
+{
+    // Reading the installed faces into Qt's font database is shared by every
+    // thread; the engines made from them are each thread's own, so making
+    // them here would only be thrown away.
+    QFontDatabase::families();
 }
 
 QFont TFont::qfont() const

@@ -4,11 +4,14 @@
 #include "platform/core/exceptions.h"
 #include "platform/graphics/pictures.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QFile>
 #include <QResource>
 #include <QPaintEngine>
 #include <QPalette>
+#include <atomic>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -72,6 +75,23 @@ std::unordered_map<qint64, Origin> &origins()
     return table;
 }
 
+// The program's pictures decoded ahead, on another core, while the program
+// builds its application object: a picture is taken from here once, by the
+// first read of its name, and only when its format is one the program has
+// made available by then (the registry decides, as for any other read).
+struct Ahead
+{
+    std::atomic<bool> done = false;
+    std::mutex mutex;
+    std::unordered_map<QString, QImage> images;
+};
+
+Ahead &ahead()
+{
+    static Ahead a;
+    return a;
+}
+
 // The stored bytes of a picture, read where they lie when stored uncompressed.
 QByteArray resourceBytes(const QString &path)
 {
@@ -82,12 +102,35 @@ QByteArray resourceBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Read with the carried readers, not the registry: the registry belongs to
+// the UI thread.
+QImage decodeAheadOf(QByteArrayView bytes)
+{
+    for (const BuiltIn &b : builtIn)
+        if (bytes.startsWith(b.signature))
+            return b.reader(bytes);
+    return {};
+}
+
 QImage readResource(const QString &name)
 {
     const QString path = u":/pictures/"_s + name;
     const QByteArray bytes = resourceBytes(path);
     if (bytes.isNull() && !QFile::exists(path))
         throw EInvalidGraphic(u"Picture %1 not found"_s.arg(name));
+    // Decoded ahead, if its format is one the registry has by now.
+    if (Ahead &a = ahead(); a.done) {
+        QImage image;
+        {
+            std::lock_guard lock(a.mutex);
+            if (const auto found = a.images.find(name); found != a.images.end()) {
+                image = std::move(found->second);
+                a.images.erase(found);
+            }
+        }
+        if (!image.isNull() && formatOf(bytes))
+            return image;
+    }
     try {
         return TPicture::decode(bytes, name);
     } catch (const EInvalidGraphic &e) {
@@ -113,6 +156,35 @@ QImage TPicture::decode(QByteArrayView bytes, const QString &name)
         return f->reader(bytes);
     throw EInvalidGraphic(name.isEmpty() ? u"Unknown picture format"_s
                                          : u"Unknown picture format in %1"_s.arg(name));
+}
+
+void TPicture::DecodeAhead()
+{
+    Ahead &a = ahead();
+    if (a.done)
+        return;
+    // The pictures at twice the size are read at first need only.
+    for (const QString &name : QDir(u":/pictures"_s).entryList(QDir::Files)) {
+        if (name.contains(u"@2x"_s))
+            continue;
+        try {
+            QImage image = decodeAheadOf(resourceBytes(u":/pictures/"_s + name));
+            if (image.isNull())
+                continue;
+            std::lock_guard lock(a.mutex);
+            a.images.emplace(name, std::move(image));
+        } catch (...) {
+            // Read again, and its error raised, where the program reads it.
+        }
+    }
+    a.done = true;
+}
+
+void TPicture::ForgetDecodedAhead()
+{
+    Ahead &a = ahead();
+    std::lock_guard lock(a.mutex);
+    a.images.clear();
 }
 
 QImage TPicture::fromResource(const QString &name)

@@ -22,6 +22,13 @@ public:
     static void RegisterPngAndJpeg();
     // Loads and decodes a picture stored in the program under `name`.
     static QImage fromResource(const QString &name);
+    // Decodes the program's stored pictures, on whatever thread calls it (a
+    // worker, while the UI thread is busy elsewhere), so that fromResource()
+    // finds them ready, each once. Until it has finished, fromResource()
+    // decodes by itself and never waits.
+    static void DecodeAhead();
+    // Lets go of what was decoded ahead and never asked for.
+    static void ForgetDecodedAhead();
     // The form of `picture` to draw on a device of the given pixel ratio: for
     // a ratio above 1, the same picture drawn at twice the size, if the
     // program has one ("play.bmp" beside "play@2x.bmp"; read at first need,

@@ -8,6 +8,7 @@
 #define KAVRO_TEST_MAIN(TestClass)                                                        \
     int main(int argc, char *argv[])                                                      \
     {                                                                                     \
+        TApplication::prepare();                                                          \
         TApplication app(argc, argv);                                                     \
         app.setTitle(QStringLiteral("Kavro"));                                            \
         TestClass test;                                                                   \

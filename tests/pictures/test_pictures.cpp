@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -420,7 +421,7 @@ class TestPictures : public QObject
 
 private Q_SLOTS:
     // First: it needs the PNG and JPEG readers not yet made available.
-    void storedPicturesFollowTheRegistry();
+    void decodedAheadFollowsTheRegistry();
     void bitmapsMatchQt_data();
     void bitmapsMatchQt();
     void pngsMatchQt_data();
@@ -933,16 +934,19 @@ void TestPictures::bitmapLastRowMayLackPadding()
     QCOMPARE(readBmp(makeBmp({.width = 5, .height = 3, .topDown = true, .dropLastRowPadding = true})), padded);
 }
 
-// The stored pictures read only in the formats the program has made
-// available by then, with the same pixels as a read of their bytes.
-void TestPictures::storedPicturesFollowTheRegistry()
+// The stored pictures decoded ahead on another thread are handed out only as
+// the program's own reads would have them: not before the program has made
+// their format available, and the same pixels as a read of their bytes.
+void TestPictures::decodedAheadFollowsTheRegistry()
 {
     const auto stored = [](const QString &name) {
         QFile file(u":/pictures/"_s + name);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     QVERIFY(!stored(u"title.png"_s).isEmpty());
-    // PNG is not available yet: refused.
+    std::thread worker([] { TPicture::DecodeAhead(); });
+    worker.join();
+    // PNG is not available yet: refused, though decoded ahead.
     QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TPicture::fromResource(u"title.png"_s));
     // A bitmap is: the same pixels as its bytes decoded here, and again on a second read.
     const QImage direct = readBmp(stored(u"play_normal.bmp"_s));
@@ -952,6 +956,7 @@ void TestPictures::storedPicturesFollowTheRegistry()
     TPicture::RegisterPngAndJpeg();
     QCOMPARE(TPicture::fromResource(u"title.png"_s), readPng(stored(u"title.png"_s)));
     QCOMPARE(TPicture::fromResource(u"logo.jpg"_s), readJpeg(stored(u"logo.jpg"_s)));
+    TPicture::ForgetDecodedAhead();
 }
 
 QTEST_MAIN(TestPictures)
