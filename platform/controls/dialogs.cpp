@@ -34,11 +34,13 @@ QString TOpenDialog::startFolder() const
 QList<std::function<bool()>> TOpenDialog::preparation() const
 {
     // The icons of the file list: the first asks the icon theme, which Qt
-    // reads once, then looks its icons up.
+    // reads once, then looks its icons up; drawn once, so that the picture
+    // format plug-ins they are read with are loaded here too, not when the
+    // list first paints.
     auto icons = [] {
         QFileIconProvider provider;
-        provider.icon(QAbstractFileIconProvider::Folder);
-        provider.icon(QAbstractFileIconProvider::File);
+        provider.icon(QAbstractFileIconProvider::Folder).pixmap(16);
+        provider.icon(QAbstractFileIconProvider::File).pixmap(16);
         return false;
     };
     // The "Type" column: the description of each file type the start folder
