@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -283,6 +284,33 @@ private:
     QTemporaryDir m_errorDir;
     QString m_errorFile;
 };
+
+// Whether the player answers a key at once: F1 brings the about window
+// (titled `about`) within half a second, and it is closed again. A player
+// frozen by a command or a fault answers late or not at all. `what` names
+// the moment in the message when it does not.
+inline bool answersAtOnce(Player &player, const QString &about, const char *what)
+{
+    const qint64 pid = player.process().processId();
+    player.activate();
+    QElapsedTimer timer;
+    timer.start();
+    run(u"xdotool"_s, {u"key"_s, u"F1"_s});
+    QString window;
+    const bool came = waitFor([&] {
+        window = findWindows(about, pid).value(0);
+        return !window.isEmpty();
+    }, 5000);
+    const qint64 ms = timer.elapsed();
+    if (came) {
+        closeWindow(window);
+        waitFor([&] { return findWindows(about, pid).isEmpty(); }, 5000);
+    }
+    if (came && ms <= 500)
+        return true;
+    qWarning("%s: F1 answered %s", what, came ? qPrintable(u"after %1 ms"_s.arg(ms)) : "not within 5 s");
+    return false;
+}
 
 // Where the X server has the pointer.
 inline QPoint pointer()

@@ -4,6 +4,7 @@
 // windows' titles and sizes, what the program writes to its error stream and
 // how the process ends. One test function is one group of cases; CTest runs
 // each group on a display of its own.
+#include "../common/files.h"
 #include "../common/media.h"
 #include "../common/pattern.h"
 #include "../common/soundserver.h"
@@ -122,25 +123,7 @@ class TestE2E : public QObject
     // command or a fault answers late or not at all. `what` names the moment.
     static bool answersAtOnce(xt::Player &player, const char *what)
     {
-        const qint64 pid = player.process().processId();
-        player.activate();
-        QElapsedTimer timer;
-        timer.start();
-        xt::run(u"xdotool"_s, {u"key"_s, u"F1"_s});
-        QString about;
-        const bool came = xt::waitFor([&] {
-            about = xt::findWindows(kAbout, pid).value(0);
-            return !about.isEmpty();
-        }, 5000);
-        const qint64 ms = timer.elapsed();
-        if (came) {
-            xt::closeWindow(about);
-            xt::waitFor([&] { return xt::findWindows(kAbout, pid).isEmpty(); }, 5000);
-        }
-        if (came && ms <= 500)
-            return true;
-        qWarning("%s: F1 answered %s", what, came ? qPrintable(u"after %1 ms"_s.arg(ms)) : "not within 5 s");
-        return false;
+        return xt::answersAtOnce(player, kAbout, what);
     }
 
     // Sends keys and measures how long until `done` holds (-1: not within 5 s).
@@ -1300,16 +1283,6 @@ private Q_SLOTS:
         return QDir(tmp).entryList({u"kavro-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    // Every file and folder below `dir`.
-    static QStringList contents(const QString &dir)
-    {
-        QStringList found;
-        QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << it.next();
-        return found;
-    }
 
     void nothingStored_data()
     {
@@ -1363,17 +1336,17 @@ private Q_SLOTS:
         QVERIFY(player.waitExit());
         QCOMPARE(player.process().exitCode(), 0);
 
-        QCOMPARE(contents(data), QStringList());
-        QCOMPARE(contents(state), QStringList());
+        QCOMPARE(filesUnder(data), QStringList());
+        QCOMPARE(filesUnder(state), QStringList());
         if (seeded) {
-            QCOMPARE(contents(config), QStringList{config + u"/QtProject.conf"_s});
+            QCOMPARE(filesUnder(config), QStringList{config + u"/QtProject.conf"_s});
             QFile file(config + u"/QtProject.conf"_s);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), seed);
         } else {
-            QCOMPARE(contents(config), QStringList());
+            QCOMPARE(filesUnder(config), QStringList());
         }
-        QCOMPARE(contents(tmp), QStringList());
+        QCOMPARE(filesUnder(tmp), QStringList());
     }
 
     void settingsFolderGoes_data()
@@ -1403,7 +1376,7 @@ private Q_SLOTS:
         second.activate();
         second.keys(u"shift+Delete"_s);
         QVERIFY(second.waitExit());
-        QCOMPARE(contents(tmp.path()), QStringList());
+        QCOMPARE(filesUnder(tmp.path()), QStringList());
     }
 
     // --- a screen at scale 2 -----------------------------------------------------

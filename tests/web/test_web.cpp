@@ -1,6 +1,7 @@
 // The web page windows against a local HTTP server: when each navigates, the
 // status texts, downloads, closing and reopening, failed addresses, and what a
 // page may do on the desktop: its script dialogs and downloads, shown or not.
+#include "../common/files.h"
 #include "../common/httpserver.h"
 #include "../common/modal.h"
 #include "../common/testmain.h"
@@ -94,15 +95,6 @@ private:
 const QByteArray kTell = "function tell(what) { var r = new XMLHttpRequest();"
                          " r.open('GET', '/told' + location.pathname + '/' + encodeURIComponent(what), false); r.send(); }\n";
 
-// The files under `dir`, for checks that nothing was written there.
-QStringList filesUnder(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
-}
 
 // Points HOME (and the desktop's folder settings) at a fresh folder and makes
 // it the working directory, for the life of the object.

@@ -2,6 +2,7 @@
 // fixed page addresses answered by a local proxy (http_proxy). What the
 // problem-report page, loaded unseen at every start, may do on the desktop;
 // its dialogs once the window is shown; and the windows on small screens.
+#include "../common/files.h"
 #include "../common/httpserver.h"
 #include "../common/xtools.h"
 
@@ -23,14 +24,6 @@ const QString kAlert = u"Javascript Alert - "_s + kReportPage;
 const QByteArray kTell = "function tell(what) { var r = new XMLHttpRequest();"
                          " r.open('GET', '/told/' + encodeURIComponent(what), false); r.send(); }\n";
 
-QStringList filesUnder(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
-}
 
 // The windows of the program that the window manager manages, other than the player.
 QStringList otherWindows(xt::Player &player)
@@ -85,25 +78,7 @@ class TestWebE2E : public QObject
     // second (closed again afterwards).
     static bool answersAtOnce(xt::Player &player, const char *what)
     {
-        const qint64 pid = player.process().processId();
-        player.activate();
-        QElapsedTimer timer;
-        timer.start();
-        xt::run(u"xdotool"_s, {u"key"_s, u"F1"_s});
-        QString about;
-        const bool came = xt::waitFor([&] {
-            about = xt::findWindows(kAbout, pid).value(0);
-            return !about.isEmpty();
-        }, 5000);
-        const qint64 ms = timer.elapsed();
-        if (came) {
-            xt::closeWindow(about);
-            xt::waitFor([&] { return xt::findWindows(kAbout, pid).isEmpty(); }, 5000);
-        }
-        if (came && ms <= 500)
-            return true;
-        qWarning("%s: F1 answered %s", what, came ? qPrintable(u"after %1 ms"_s.arg(ms)) : "not within 5 s");
-        return false;
+        return xt::answersAtOnce(player, kAbout, what);
     }
 
     // Whether, over `ms`, no window of the program shows besides the player.
