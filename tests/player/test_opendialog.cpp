@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QLibraryInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -65,7 +64,9 @@ private:
 // plug-ins.
 QStringList readOnceFolders()
 {
-    QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/imageformats"_s};
+    // (Not Qt's picture format plug-ins: Qt looks them over again whenever
+    // something makes it scan its plug-in folders, which is not this work.)
+    QStringList folders;
     for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         for (const QString &kind : {u"mime"_s, u"icons"_s}) {
             const QDir dir(data + u'/' + kind);
