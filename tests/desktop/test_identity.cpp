@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The D-Bus specification's grammar: a well-known bus name has two or more
+// What D-Bus accepts: a well-known bus name has two or more
 // elements, none starting with a digit; an object path's elements are never empty.
 bool validBusName(const QString &name)
 {
