@@ -326,7 +326,10 @@ void TApplication::mainFormPaintedOnce()
     // For profiling the start alone (callgrind): end right here.
     if (qEnvironmentVariableIsSet("KAVRO_EXIT_AT_FIRST_PAINT"))
         std::_Exit(0);
-    watchStalls(this);
+    // A 5 ms timer costs a playing player a tenth of its CPU: only the open
+    // dialog's benchmark, which reads the stalls, turns it on.
+    if (qEnvironmentVariableIsSet("KAVRO_BENCH_STALLS"))
+        watchStalls(this);
 #endif
     Q_EMIT mainFormPainted();
 }
