@@ -13,7 +13,6 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    TApplication::prepare();
     TApplication app(argc, argv);
     // The command line is not looked at: a file named there is not opened.
     return app.start([] {

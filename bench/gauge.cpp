@@ -14,7 +14,6 @@
 
 int main(int argc, char *argv[])
 {
-    TApplication::prepare();
     TApplication app(argc, argv);
     TPicture::RegisterPngAndJpeg();
     QTemporaryDir dir;

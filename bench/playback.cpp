@@ -76,7 +76,6 @@ static double bareOpen(const QString &file)
 
 int main(int argc, char *argv[])
 {
-    TApplication::prepare();
     TApplication app(argc, argv);
     TPicture::RegisterPngAndJpeg();
     gst_init(nullptr, nullptr);

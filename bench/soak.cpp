@@ -60,7 +60,6 @@ static void spin(int ms)
 
 int main(int argc, char *argv[])
 {
-    TApplication::prepare();
     TApplication app(argc, argv);
     TPicture::RegisterPngAndJpeg();
     const int cycles = argc > 1 ? atoi(argv[1]) : 500;

@@ -8,14 +8,12 @@
 #include "platform/controls/stdctrls.h"
 #include "platform/core/guard.h"
 #include "platform/core/warmup.h"
-#include "platform/graphics/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/media/mplayer.h"
 #include "platform/web/webbrowser.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <fontconfig/fontconfig.h>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -68,23 +66,6 @@ QTemporaryDir privateSettingsFolder()
 }
 } // namespace
 
-void TApplication::prepare()
-{
-    // No Qt::AA_ShareOpenGLContexts here: the context it makes in QApplication's
-    // constructor loads the GL driver before the first paint. The web layer
-    // makes that context itself when it loads its engine, after the paint.
-    //
-    // The other core meanwhile decodes the stored pictures and reads the font
-    // configuration, while this thread builds the application object: the
-    // first text painted (the gauge's "0%") would otherwise wait for the
-    // configuration's several milliseconds. It needs no Qt.
-    WarmUp::start();
-    WarmUp::post([] {
-        TPicture::DecodeAhead();
-        FcInit();
-    });
-}
-
 TApplication::TApplication(int &argc, char **argv)
     : m_settingsFolder(privateSettingsFolder()), m_qapp(argc, argv)
 {
@@ -92,8 +73,13 @@ TApplication::TApplication(int &argc, char **argv)
     // From here on a termination signal ends the program in order, which
     // also removes the settings folder.
     closeOnTerminationSignals();
-    // The font database needs the application object.
-    WarmUp::post(&TFont::warmUp);
+    // The other core meanwhile decodes the stored pictures and readies the
+    // fonts, while this thread builds the windows; the gauge's first look is
+    // drawn there too. No Qt::AA_ShareOpenGLContexts: the context it makes in
+    // QApplication's constructor would load the GL driver before the first
+    // paint; the web layer makes it when it loads its engine, after the paint.
+    WarmUp::start();
+    warmUpGraphics();
     // The program ends when its main window closes, not when the last one does.
     m_qapp.setQuitOnLastWindowClosed(false);
     m_qapp.installEventFilter(this);

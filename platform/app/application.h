@@ -19,9 +19,6 @@ class TApplication : public QObject
 {
     Q_OBJECT
 public:
-    // Runs before the QApplication exists: starts the warm-up thread that
-    // decodes the stored pictures and readies the fonts meanwhile.
-    static void prepare();
     TApplication(int &argc, char **argv);
     ~TApplication() override;
 

@@ -1,7 +1,5 @@
-// TFont: Windows face names mapped to installed faces, heights, styles and the warm-up.
+// TFont: Windows face names mapped to installed faces, heights and styles.
 #include "platform/graphics/fonts.h"
-
-#include <QFontDatabase>
 
 using namespace Qt::StringLiterals;
 
@@ -61,14 +59,6 @@ QString TFont::substitute(const QString &faceName)
         if (faceName == row.windowsFace)
             return row.installed.toString();
     return faceName;
-}
-
-void TFont::warmUp()
-{
-    // Reading the installed faces into Qt's font database is shared by every
-    // thread; the engines made from them are each thread's own, so making
-    // them here would only be thrown away.
-    QFontDatabase::families();
 }
 
 QFont TFont::qfont() const

@@ -38,10 +38,6 @@ public:
     static QFont make(const QString &name, int height, const QStringList &style);
     // The installed family used for a Windows face name.
     static QString substitute(const QString &faceName);
-    // Reads the installed faces into the font database, so that the first
-    // text painted finds them ready. Safe on any thread once the application
-    // object exists.
-    static void warmUp();
 
 Q_SIGNALS:
     void changed();

@@ -2,16 +2,18 @@
 #include "platform/graphics/graphics.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/warmup.h"
 #include "platform/graphics/pictures.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QResource>
 #include <QPaintEngine>
 #include <QPalette>
-#include <atomic>
-#include <mutex>
+#include <chrono>
+#include <fontconfig/fontconfig.h>
 #include <unordered_map>
 #include <vector>
 
@@ -75,21 +77,37 @@ std::unordered_map<qint64, Origin> &origins()
     return table;
 }
 
-// The program's pictures decoded ahead, on another core, while the program
-// builds its application object: a picture is taken from here once, by the
-// first read of its name, and only when its format is one the program has
-// made available by then (the registry decides, as for any other read).
-struct Ahead
-{
-    std::atomic<bool> done = false;
-    std::mutex mutex;
-    std::unordered_map<QString, QImage> images;
-};
+// The program's pictures decoded on the warm-up thread, by name, handed over
+// through the future of that work. Once it is ready only the UI thread uses
+// them: a picture is taken from here once, by the first read of its name, and
+// only when its format is one the program has made available by then (the
+// registry decides, as for any other read).
+using Decoded = std::unordered_map<QString, QImage>;
 
-Ahead &ahead()
+std::shared_future<std::shared_ptr<Decoded>> &decodedAhead()
 {
-    static Ahead a;
-    return a;
+    static std::shared_future<std::shared_ptr<Decoded>> pictures;
+    return pictures;
+}
+
+// The picture decoded ahead under `name`, taken out; none if that work is not
+// done (or failed).
+QImage takeDecodedAhead(const QString &name)
+{
+    const auto &pictures = decodedAhead();
+    if (!pictures.valid() || pictures.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return {};
+    try {
+        Decoded *decoded = pictures.get().get();
+        const auto found = decoded ? decoded->find(name) : Decoded::iterator();
+        if (!decoded || found == decoded->end())
+            return {};
+        QImage image = std::move(found->second);
+        decoded->erase(found);
+        return image;
+    } catch (...) {
+        return {};
+    }
 }
 
 // The stored bytes of a picture, read where they lie when stored uncompressed.
@@ -119,18 +137,8 @@ QImage readResource(const QString &name)
     if (bytes.isNull() && !QFile::exists(path))
         throw EInvalidGraphic(u"Picture %1 not found"_s.arg(name));
     // Decoded ahead, if its format is one the registry has by now.
-    if (Ahead &a = ahead(); a.done) {
-        QImage image;
-        {
-            std::lock_guard lock(a.mutex);
-            if (const auto found = a.images.find(name); found != a.images.end()) {
-                image = std::move(found->second);
-                a.images.erase(found);
-            }
-        }
-        if (!image.isNull() && formatOf(bytes))
-            return image;
-    }
+    if (QImage image = takeDecodedAhead(name); !image.isNull() && formatOf(bytes))
+        return image;
     try {
         return TPicture::decode(bytes, name);
     } catch (const EInvalidGraphic &e) {
@@ -158,33 +166,36 @@ QImage TPicture::decode(QByteArrayView bytes, const QString &name)
                                          : u"Unknown picture format in %1"_s.arg(name));
 }
 
-void TPicture::DecodeAhead()
-{
-    Ahead &a = ahead();
-    if (a.done)
-        return;
-    // The pictures at twice the size are read at first need only.
-    for (const QString &name : QDir(u":/pictures"_s).entryList(QDir::Files)) {
-        if (name.contains(u"@2x"_s))
-            continue;
-        try {
-            QImage image = decodeAheadOf(resourceBytes(u":/pictures/"_s + name));
-            if (image.isNull())
-                continue;
-            std::lock_guard lock(a.mutex);
-            a.images.emplace(name, std::move(image));
-        } catch (...) {
-            // Read again, and its error raised, where the program reads it.
-        }
-    }
-    a.done = true;
-}
-
 void TPicture::ForgetDecodedAhead()
 {
-    Ahead &a = ahead();
-    std::lock_guard lock(a.mutex);
-    a.images.clear();
+    decodedAhead() = {};
+}
+
+void warmUpGraphics()
+{
+    decodedAhead() = WarmUp::ahead([] {
+        auto decoded = std::make_shared<Decoded>();
+        // The pictures at twice the size are read at first need only.
+        for (const QString &name : QDir(u":/pictures"_s).entryList(QDir::Files)) {
+            if (name.contains(u"@2x"_s))
+                continue;
+            try {
+                if (QImage image = decodeAheadOf(resourceBytes(u":/pictures/"_s + name)); !image.isNull())
+                    decoded->emplace(name, std::move(image));
+            } catch (...) {
+                // Read again, and its error raised, where the program reads it.
+            }
+        }
+        return decoded;
+    });
+    // Reading the installed faces into Qt's font database is shared by every
+    // thread (the engines made from them are each thread's own, so making
+    // them here would only be thrown away); the configuration it starts with
+    // is fontconfig's.
+    WarmUp::post([] {
+        FcInit();
+        QFontDatabase::families();
+    });
 }
 
 QImage TPicture::fromResource(const QString &name)

@@ -22,12 +22,7 @@ public:
     static void RegisterPngAndJpeg();
     // Loads and decodes a picture stored in the program under `name`.
     static QImage fromResource(const QString &name);
-    // Decodes the program's stored pictures, on whatever thread calls it (a
-    // worker, while the UI thread is busy elsewhere), so that fromResource()
-    // finds them ready, each once. Until it has finished, fromResource()
-    // decodes by itself and never waits.
-    static void DecodeAhead();
-    // Lets go of what was decoded ahead and never asked for.
+    // Lets go of what was decoded ahead (warmUpGraphics) and never asked for.
     static void ForgetDecodedAhead();
     // The form of `picture` to draw on a device of the given pixel ratio: for
     // a ratio above 1, the same picture drawn at twice the size, if the
@@ -36,6 +31,15 @@ public:
     // find it too, as long as their pixels are left unchanged.
     static QImage forScale(const QImage &picture, qreal scale);
 };
+
+// Hands the work the first paint needs to the warm-up thread, in this order:
+// the program's stored pictures decoded (fromResource() takes each once, if
+// ready by then; until then it decodes by itself and never waits), then the
+// font configuration read and the installed faces put into Qt's font database
+// (the first text painted would otherwise wait for them). Called on the UI
+// thread once the application object exists; with no warm-up thread taking
+// jobs, nothing is done ahead.
+void warmUpGraphics();
 
 // How many device pixels a window pixel takes where `painter` draws: the
 // pixel ratio of the device its engine really paints on (a widget's paint

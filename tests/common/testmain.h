@@ -8,7 +8,6 @@
 #define KAVRO_TEST_MAIN(TestClass)                                                        \
     int main(int argc, char *argv[])                                                      \
     {                                                                                     \
-        TApplication::prepare();                                                          \
         TApplication app(argc, argv);                                                     \
         app.setTitle(QStringLiteral("Kavro"));                                            \
         TestClass test;                                                                   \

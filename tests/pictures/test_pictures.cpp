@@ -1,5 +1,6 @@
 // Tests of the picture readers: decoded pixels against Qt's own readers, and bad input of every kind.
 #include "platform/core/exceptions.h"
+#include "platform/core/warmup.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/pictures.h"
 
@@ -10,7 +11,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <thread>
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -944,8 +944,9 @@ void TestPictures::decodedAheadFollowsTheRegistry()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     QVERIFY(!stored(u"title.png"_s).isEmpty());
-    std::thread worker([] { TPicture::DecodeAhead(); });
-    worker.join();
+    WarmUp::start();
+    warmUpGraphics();
+    WarmUp::join();
     // PNG is not available yet: refused, though decoded ahead.
     QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, TPicture::fromResource(u"title.png"_s));
     // A bitmap is: the same pixels as its bytes decoded here, and again on a second read.

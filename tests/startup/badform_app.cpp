@@ -15,7 +15,6 @@ TBadForm *BadForm = nullptr;
 
 int main(int argc, char *argv[])
 {
-    TApplication::prepare();
     TApplication app(argc, argv);
     return app.start([] {
         Application->setTitle(u"Kavro"_s);
