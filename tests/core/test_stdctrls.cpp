@@ -1,5 +1,4 @@
 // The standard controls with a Qt control made late: values set before and after it is made reach it, and typing is read back.
-#include "../common/testmain.h"
 #include "platform/controls/stdctrls.h"
 
 #include <QLineEdit>
@@ -106,5 +105,5 @@ private Q_SLOTS:
     }
 };
 
-KAVRO_TEST_MAIN(TestStdCtrls)
+QTEST_MAIN(TestStdCtrls)
 #include "test_stdctrls.moc"
