@@ -1,15 +1,22 @@
 // The playback reference: exactly the work a player of this kind must do while a file plays, and nothing else: a bare
 // 640x70 window, a playbin playing the file, the position asked every 100 ms, and a 457x29 bar repainted with its
-// percentage each time the whole percentage changes.
+// percentage each time the whole percentage changes. With --video, also a bare window of the video's size showing its
+// pictures as a Qt program must: an app sink keeping the latest picture, the window told on the UI thread, and the
+// picture converted there straight into the window's buffer.
 #include <QApplication>
+#include <QMutex>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 const QRect kBar(176, 31, 457, 29);
@@ -30,19 +37,119 @@ protected:
     }
 };
 
+class VideoWindow : public QWidget
+{
+public:
+    VideoWindow() { setAttribute(Qt::WA_OpaquePaintEvent); }
+    ~VideoWindow() override
+    {
+        if (m_latest)
+            gst_sample_unref(m_latest);
+        if (m_converter)
+            gst_video_converter_free(m_converter);
+    }
+
+    // On the streaming thread, as each picture is due.
+    static GstFlowReturn take(GstAppSink *sink, gpointer data)
+    {
+        auto *self = static_cast<VideoWindow *>(data);
+        GstSample *sample = gst_app_sink_pull_sample(sink);
+        QMutexLocker lock(&self->m_mutex);
+        std::swap(self->m_latest, sample);
+        if (!self->m_posted) {
+            self->m_posted = true;
+            QMetaObject::invokeMethod(self, [self] { self->update(); }, Qt::QueuedConnection);
+        }
+        lock.unlock();
+        if (sample)
+            gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        GstSample *sample = nullptr;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_posted = false;
+            if (m_latest)
+                sample = gst_sample_ref(m_latest);
+        }
+        auto *image = static_cast<QImage *>(painter.paintEngine()->paintDevice());
+        GstVideoInfo in;
+        if (!sample || !gst_video_info_from_caps(&in, gst_sample_get_caps(sample))
+            || image->width() < int(in.width) || image->height() < int(in.height)
+            || (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)) {
+            painter.fillRect(rect(), Qt::black);
+            if (sample)
+                gst_sample_unref(sample);
+            return;
+        }
+        GstVideoInfo out;
+        gst_video_info_set_format(&out, image->format() == QImage::Format_RGB32 ? GST_VIDEO_FORMAT_BGRx
+                                                                                 : GST_VIDEO_FORMAT_BGRA,
+                                  in.width, in.height);
+        out.fps_n = in.fps_n;
+        out.fps_d = in.fps_d;
+        out.colorimetry.transfer = in.colorimetry.transfer;
+        out.colorimetry.primaries = in.colorimetry.primaries;
+        out.stride[0] = gint(image->bytesPerLine());
+        out.size = gsize(image->bytesPerLine() * (in.height - 1) + in.width * 4);
+        if (!m_converter)
+            m_converter = gst_video_converter_new(&in, &out, nullptr);
+        GstBuffer *target =
+            gst_buffer_new_wrapped_full(GstMemoryFlags(0), image->bits(), out.size, 0, out.size, nullptr, nullptr);
+        GstVideoFrame source, dest;
+        if (gst_video_frame_map(&source, &in, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+            if (gst_video_frame_map(&dest, &out, target, GST_MAP_WRITE)) {
+                gst_video_converter_frame(m_converter, &source, &dest);
+                gst_video_frame_unmap(&dest);
+            }
+            gst_video_frame_unmap(&source);
+        }
+        gst_buffer_unref(target);
+        gst_sample_unref(sample);
+    }
+
+private:
+    QMutex m_mutex;
+    GstSample *m_latest = nullptr;
+    bool m_posted = false;
+    GstVideoConverter *m_converter = nullptr;
+};
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    gst_init(&argc, &argv);
+    // bench_ref_player [--video] FILE
+    const bool video = argc > 2 && std::strcmp(argv[1], "--video") == 0;
+    const QString file = QString::fromLocal8Bit(argv[argc - 1]);
     if (argc < 2)
         return 2;
+    QApplication app(argc, argv);
+    gst_init(nullptr, nullptr);
+    VideoWindow pictures;
     Window window;
     window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window.setGeometry(28, 111, 640, 70);
     window.show();
     GstElement *playbin = gst_element_factory_make("playbin", nullptr);
-    const QByteArray uri = QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])).toEncoded();
+    const QByteArray uri = QUrl::fromLocalFile(file).toEncoded();
     g_object_set(playbin, "uri", uri.constData(), nullptr);
+    if (video) {
+        // The window at the size of the bench's video, which fits its screen.
+        pictures.resize(1280, 720);
+        pictures.show();
+        GstElement *sink = gst_element_factory_make("appsink", nullptr);
+        GstCaps *caps = gst_caps_new_empty_simple("video/x-raw");
+        g_object_set(sink, "caps", caps, "enable-last-sample", FALSE, nullptr);
+        gst_caps_unref(caps);
+        GstAppSinkCallbacks callbacks = {};
+        callbacks.new_sample = &VideoWindow::take;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &pictures, nullptr);
+        g_object_set(playbin, "video-sink", sink, nullptr);
+    }
     gst_element_set_state(playbin, GST_STATE_PLAYING);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &window, [&] {

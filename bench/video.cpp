@@ -4,7 +4,9 @@
 //  - CPU of the whole process over 10 s of playback: the player (opened and
 //    started as a user would) against gst-launch-1.0 playbin showing the same
 //    file through ximagesink (pictures put into an X window from memory, as
-//    the player's window does), and against mpv --vo=x11;
+//    the player's window does), and against mpv --vo=x11; and, printed beside
+//    them, the playback reference with a bare Qt video window (bench_ref_player
+//    --video), what any Qt program showing pictures this way costs;
 //  - pictures: none that the sink handed over may go unshown;
 //  - time from the play command to the first picture in the window, against
 //    the same for gst-launch-1.0 playbin (from its start: it plays at once).
@@ -130,7 +132,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString uri = QUrl::fromLocalFile(file).toString();
-    std::vector<double> ours, playbin, mpv, oursFirst, playbinFirst;
+    std::vector<double> ours, playbin, mpv, bare, oursFirst, playbinFirst;
     quint64 delivered = 0, skipped = 0;
     bool counted = true;
     for (int i = 0; i < kRuns; ++i) {
@@ -138,9 +140,11 @@ int main(int argc, char *argv[])
         const Run b = reference(u"gst-launch-1.0"_s, {u"-q"_s, u"playbin"_s, u"uri="_s + uri, u"video-sink=ximagesink"_s},
                                 sound, true);
         const Run c = reference(u"mpv"_s, {u"--no-config"_s, u"--vo=x11"_s, u"--ao=pulse"_s, file}, sound, false);
+        const Run d = reference(QStringLiteral(REF_PLAYER), {u"--video"_s, file}, sound, false);
         ours.push_back(a.cpu);
         playbin.push_back(b.cpu);
         mpv.push_back(c.cpu);
+        bare.push_back(d.cpu);
         oursFirst.push_back(double(a.firstPictureMs));
         playbinFirst.push_back(double(b.firstPictureMs));
         const auto m = QRegularExpression(u"pictures delivered (\\d+) skipped (\\d+)"_s).match(a.marks);
@@ -150,20 +154,23 @@ int main(int argc, char *argv[])
         } else {
             counted = false;
         }
-        std::printf("run %d: CPU kavro %.3f s, playbin %.3f s, mpv %.3f s; first picture kavro %lld ms, playbin %lld ms\n",
-                    i + 1, a.cpu, b.cpu, c.cpu, a.firstPictureMs, b.firstPictureMs);
+        std::printf("run %d: CPU kavro %.3f s, playbin %.3f s, mpv %.3f s, bare Qt video window %.3f s; "
+                    "first picture kavro %lld ms, playbin %lld ms\n",
+                    i + 1, a.cpu, b.cpu, c.cpu, d.cpu, a.firstPictureMs, b.firstPictureMs);
         std::fflush(stdout);
     }
-    const double cpu = median(ours), cpuPlaybin = median(playbin), cpuMpv = median(mpv);
+    const double cpu = median(ours), cpuPlaybin = median(playbin), cpuMpv = median(mpv), cpuBare = median(bare);
     const double first = median(oursFirst), firstPlaybin = median(playbinFirst);
     bool within = true;
-    if (cpu <= 0 || cpuPlaybin <= 0 || cpuMpv <= 0 || first < 0 || firstPlaybin <= 0 || !counted) {
+    if (cpu <= 0 || cpuPlaybin <= 0 || cpuMpv <= 0 || cpuBare <= 0 || first < 0 || firstPlaybin <= 0 || !counted) {
         std::printf("NOT MEASURED: a program did not run, or showed no picture, or the player told no counts\n");
         within = false;
     }
     std::printf("CPU over 10 s of 720p video: kavro %.3f s, playbin (ximagesink) %.3f s, ratio %.2f (goal <= 1.10); "
                 "mpv (x11) %.3f s, ratio %.2f (goal <= 1.00)\n",
                 cpu, cpuPlaybin, cpu / cpuPlaybin, cpuMpv, cpu / cpuMpv);
+    std::printf("the same work in a bare Qt program: %.3f s, %.2f x playbin; kavro %.2f x it\n", cpuBare,
+                cpuBare / cpuPlaybin, cpu / cpuBare);
     std::printf("pictures: %llu handed over by the sink, %llu not shown (goal 0)\n", delivered, skipped);
     std::printf("play to first picture: kavro %.0f ms, playbin %.0f ms, ratio %.2f (goal <= 1.20)\n", first,
                 firstPlaybin, first / firstPlaybin);
