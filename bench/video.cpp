@@ -7,7 +7,8 @@
 //    the player's window does), and against mpv --vo=x11; and, printed beside
 //    them, the playback reference with a bare Qt video window (bench_ref_player
 //    --video), what any Qt program showing pictures this way costs;
-//  - pictures: none that the sink handed over may go unshown;
+//  - pictures: none that the sink handed over in those 10 s may go unshown
+//    (the player prints its counts every second in benchmark builds);
 //  - time from the play command to the first picture in the window, against
 //    the same for gst-launch-1.0 playbin (from its start: it plays at once).
 #include "../tests/common/soundserver.h"
@@ -25,6 +26,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -61,8 +63,22 @@ struct Run
 {
     double cpu = -1;
     qint64 firstPictureMs = -1;
-    QString marks;
+    // Pictures handed over and not shown while the CPU was measured; -1: the
+    // player told no counts.
+    qint64 delivered = -1, skipped = -1;
 };
+
+// The player's latest counts in `marks`: pictures handed over, and not shown.
+std::pair<qint64, qint64> lastCounts(const QString &marks)
+{
+    std::pair<qint64, qint64> counts{-1, -1};
+    auto it = QRegularExpression(u"pictures delivered (\\d+) skipped (\\d+)"_s).globalMatch(marks);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        counts = {m.captured(1).toLongLong(), m.captured(2).toLongLong()};
+    }
+    return counts;
+}
 
 // The player: Ins, the file's path, Return, Ctrl+P; the first picture, then
 // 10 s of playback; then it is closed and tells what it showed.
@@ -78,10 +94,15 @@ Run player(const QString &file, const SoundServer &sound)
     xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+p"_s});
     run.firstPictureMs = untilPicture(p.process().processId(), t);
     QThread::msleep(1000);
+    const auto before = lastCounts(p.errors());
     run.cpu = cpuOver(p.process().processId(), 10);
+    const auto after = lastCounts(p.errors());
+    if (before.first >= 0 && after.first >= 0) {
+        run.delivered = after.first - before.first;
+        run.skipped = after.second - before.second;
+    }
     xt::closeWindow(p.window());
     p.waitExit(10000);
-    run.marks = p.errors();
     return run;
 }
 
@@ -147,10 +168,9 @@ int main(int argc, char *argv[])
         bare.push_back(d.cpu);
         oursFirst.push_back(double(a.firstPictureMs));
         playbinFirst.push_back(double(b.firstPictureMs));
-        const auto m = QRegularExpression(u"pictures delivered (\\d+) skipped (\\d+)"_s).match(a.marks);
-        if (m.hasMatch()) {
-            delivered += m.captured(1).toULongLong();
-            skipped += m.captured(2).toULongLong();
+        if (a.delivered >= 0) {
+            delivered += quint64(a.delivered);
+            skipped += quint64(a.skipped);
         } else {
             counted = false;
         }
@@ -171,7 +191,8 @@ int main(int argc, char *argv[])
                 cpu, cpuPlaybin, cpu / cpuPlaybin, cpuMpv, cpu / cpuMpv);
     std::printf("the same work in a bare Qt program: %.3f s, %.2f x playbin; kavro %.2f x it\n", cpuBare,
                 cpuBare / cpuPlaybin, cpu / cpuBare);
-    std::printf("pictures: %llu handed over by the sink, %llu not shown (goal 0)\n", delivered, skipped);
+    std::printf("pictures over the measured 10 s: %llu handed over by the sink, %llu not shown (goal 0)\n", delivered,
+                skipped);
     std::printf("play to first picture: kavro %.0f ms, playbin %.0f ms, ratio %.2f (goal <= 1.20)\n", first,
                 firstPlaybin, first / firstPlaybin);
     within = withinGoal("CPU ratio to playbin over 10 s of 720p video", cpu / cpuPlaybin, 1.10) && within;

@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QFile>
+#ifdef KAVRO_BENCH_MARKS
+#include <QTimer>
+#endif
 #include <QWidget>
 #include <cstdio>
 #include <sys/stat.h>
@@ -225,6 +228,12 @@ void MediaDevice::showVideo()
         connect(m_videoWindow, &VideoWindow::closedByUser, this,
                 [this] { HandlerGuard::run([this] { videoWindowClosed(); }); });
         connect(m_videoWindow, &VideoWindow::stateChanged, this, &MediaDevice::changed);
+#ifdef KAVRO_BENCH_MARKS
+        auto *counting = new QTimer(m_videoWindow);
+        connect(counting, &QTimer::timeout, this, &MediaDevice::printPictureCounts);
+        counting->start(1000);
+        printPictureCounts();
+#endif
     }
     m_videoWindow->present();
 }
@@ -236,17 +245,26 @@ void MediaDevice::videoWindowClosed()
         stop();
 }
 
+#ifdef KAVRO_BENCH_MARKS
+// The video benchmark counts the pictures that came and those shown: once a
+// second while the window is there (so that it can count over a time of its
+// choosing), and as the window goes.
+void MediaDevice::printPictureCounts() const
+{
+    if (!m_engine || !m_videoWindow)
+        return;
+    const PictureCounts counts = m_engine->pictureCounts();
+    std::fprintf(stderr, "kavro-bench: pictures delivered %llu skipped %llu shown %llu\n", counts.delivered,
+                 counts.skipped, m_videoWindow->picturesShown());
+}
+#endif
+
 void MediaDevice::letGoOfVideoWindow()
 {
     if (!m_videoWindow)
         return;
 #ifdef KAVRO_BENCH_MARKS
-    // The video benchmark counts the pictures that came and those shown.
-    if (m_engine) {
-        const PictureCounts counts = m_engine->pictureCounts();
-        std::fprintf(stderr, "kavro-bench: pictures delivered %llu skipped %llu shown %llu\n",
-                     counts.delivered, counts.skipped, m_videoWindow->picturesShown());
-    }
+    printPictureCounts();
 #endif
     delete m_videoWindow.data();
     Q_EMIT changed();
