@@ -14,6 +14,8 @@
 #include <QPalette>
 #include <chrono>
 #include <fontconfig/fontconfig.h>
+#include <future>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
