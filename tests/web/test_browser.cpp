@@ -84,17 +84,18 @@ private Q_SLOTS:
         QVERIFY(browser.view()->widget()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(browser.LocationURL(), address, 20000);
         // The page's colour where the control is, as the X server shows it.
-        const auto green = [&] {
+        const auto shows = [&](QRgb colour) {
             const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
             const QRgb c = shot.pixel(shot.width() / 2, shot.height() / 2);
-            return qGreen(c) > 150 && qRed(c) < 60 && qBlue(c) < 60;
+            return qAbs(qRed(c) - qRed(colour)) < 40 && qAbs(qGreen(c) - qGreen(colour)) < 40
+                   && qAbs(qBlue(c) - qBlue(colour)) < 40;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(green(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(qRgb(0, 0xc0, 0)), 20000);
 
         // A second address goes straight to the view now.
         browser.Navigate(second.toString());
         QTRY_COMPARE_WITH_TIMEOUT(browser.LocationURL(), second, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!green(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(qRgb(0xc0, 0, 0)), 20000);
     }
 };
 
