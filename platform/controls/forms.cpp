@@ -217,10 +217,14 @@ void TForm::fitToScreen(bool place)
         size.setHeight(qMax(1, area.height() - around.height()));
     if (size != client->size())
         resizeClient(size);
-    if (size == m_clientSize)
+    // A window that fits keeps its size and, unless the screen is too small
+    // for where it was designed (a screen of scale 2, say), its place; one
+    // that did not fit is centred when first placed.
+    const bool limited = size != m_clientSize;
+    if (!limited && !place)
         return;
     QRect outer(w->pos(), w->size().grownBy(frame));
-    if (place) {
+    if (place && limited) {
         outer.moveCenter(area.center());
     } else {
         outer.moveLeft(qBound(area.left(), outer.left(), area.right() + 1 - outer.width()));

@@ -1386,6 +1386,15 @@ private Q_SLOTS:
         xt::Player player({}, {u"QT_SCALE_FACTOR=2"_s});
         QVERIFY(!player.window().isEmpty());
         QTRY_COMPARE(player.geometry().size(), QSize(1280, 140));
+        // Designed at x = 28, it would run off a screen as wide as itself: it
+        // is moved just inside.
+        const QStringList display = xt::run(u"xdotool"_s, {u"getdisplaygeometry"_s}).split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(display.size(), 2);
+        const QRect screen(0, 0, display[0].toInt(), display[1].trimmed().toInt());
+        QTRY_VERIFY2(screen.contains(player.geometry()), qPrintable(u"%1,%2 %3x%4"_s.arg(player.geometry().x())
+                                                                       .arg(player.geometry().y())
+                                                                       .arg(player.geometry().width())
+                                                                       .arg(player.geometry().height())));
         const QImage play = picture(u"play_normal@2x.bmp"_s);
         auto crisp = [&] {
             const QImage shot = player.shot();
