@@ -2,12 +2,21 @@
 #include "platform/media/gst/picturesink.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
+#include <QWaitCondition>
+
+#include <chrono>
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
 const QEvent::Type PictureEvent::Type = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+namespace {
+// The longest a picture waits for the one before it to be drawn.
+constexpr qint64 kDrawWaitNs = 20 * 1000 * 1000;
+}
 
 struct PictureSlot
 {
@@ -28,6 +37,12 @@ struct PictureSlot
     // (before that there is no window to show them in).
     bool drawn = false;
     quint64 skipped = 0;
+    // When the latest picture came, on the monotonic clock (ns), and how long
+    // it is meant to be seen (0: not known).
+    qint64 arrivedNs = 0;
+    qint64 durationNs = 0;
+    // Told each time the UI thread takes a picture to draw, and when cut.
+    QWaitCondition taken;
 
     ~PictureSlot()
     {
@@ -72,18 +87,43 @@ constexpr GstVideoFormat kRgb32 = GST_VIDEO_FORMAT_xRGB;
 constexpr GstVideoFormat kArgb32 = GST_VIDEO_FORMAT_ARGB;
 #endif
 
+// While playing, a picture can come right behind the one before it: after a
+// stall (a busy machine) the sink hands over every picture that is due at
+// once. The earlier one would be replaced before the UI thread had drawn it,
+// so the later waits for that draw, at most until its own turn would have
+// come (the earlier one's duration, and never over kDrawWaitNs). A window
+// that does not draw (minimized, covered) thus never slows the stream below
+// its own pace, and a UI thread that stops the pipeline waits at most that long.
+void waitForDraw(PictureSlot *slot, QMutexLocker<QMutex> &lock)
+{
+    if (!slot->posted || !slot->drawn || !slot->target || slot->durationNs <= 0)
+        return;
+    const qint64 until = slot->arrivedNs + qMin(slot->durationNs, kDrawWaitNs);
+    const qint64 left = until - QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
+    if (left <= 0)
+        return;
+    const QDeadlineTimer deadline(std::chrono::nanoseconds(left), Qt::PreciseTimer);
+    while (slot->posted && slot->target && slot->taken.wait(lock.mutex(), deadline)) {
+    }
+}
+
 // Runs on the streaming thread, for the picture of a preroll (an open, a
-// seek) and for each picture as it is due while playing.
-GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot) noexcept
+// seek) and, with `playing`, for each picture as it is due while playing.
+GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot, bool playing) noexcept
 {
     if (!sample)
         return GST_FLOW_ERROR;
     try {
         QMutexLocker lock(&slot->mutex);
+        if (playing)
+            waitForDraw(slot, lock);
         if (slot->posted && slot->drawn)
             ++slot->skipped;
         std::swap(slot->latest, sample);
         ++slot->serial;
+        slot->arrivedNs = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
+        GstBuffer *buffer = gst_sample_get_buffer(slot->latest);
+        slot->durationNs = buffer && GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
         slot->readCaps(slot->latest);
         if (slot->target && !slot->posted) {
             slot->posted = true;
@@ -100,12 +140,12 @@ GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot) noexcept
 
 GstFlowReturn newPreroll(GstAppSink *sink, gpointer data)
 {
-    return takeSample(gst_app_sink_pull_preroll(sink), static_cast<std::shared_ptr<PictureSlot> *>(data)->get());
+    return takeSample(gst_app_sink_pull_preroll(sink), static_cast<std::shared_ptr<PictureSlot> *>(data)->get(), false);
 }
 
 GstFlowReturn newSample(GstAppSink *sink, gpointer data)
 {
-    return takeSample(gst_app_sink_pull_sample(sink), static_cast<std::shared_ptr<PictureSlot> *>(data)->get());
+    return takeSample(gst_app_sink_pull_sample(sink), static_cast<std::shared_ptr<PictureSlot> *>(data)->get(), true);
 }
 
 void freeSlotRef(gpointer data)
@@ -178,6 +218,7 @@ quint64 PictureSink::draw(QImage &target, const QRect &rect)
         QMutexLocker lock(&m_slot->mutex);
         m_slot->posted = false;
         m_slot->drawn = true;
+        m_slot->taken.wakeAll();
         if (m_slot->latest && m_slot->known) {
             sample = gst_sample_ref(m_slot->latest);
             in = m_slot->info;
@@ -245,4 +286,5 @@ void PictureSink::cut()
 {
     QMutexLocker lock(&m_slot->mutex);
     m_slot->target = nullptr;
+    m_slot->taken.wakeAll();
 }
