@@ -1,8 +1,8 @@
 // The playback reference: exactly the work a player of this kind must do while a file plays, and nothing else: a bare
 // 640x70 window, a playbin playing the file, the position asked every 100 ms, and a 457x29 bar repainted with its
 // percentage each time the whole percentage changes. With --video, also a bare window of the video's size showing its
-// pictures as a Qt program must: an app sink keeping the latest picture, the window told on the UI thread, and the
-// picture converted there straight into the window's buffer.
+// pictures as a Qt program must: an app sink keeping the latest picture (I420), the window told on the UI thread, and
+// the picture converted there with libyuv straight into the window's buffer.
 #include <QApplication>
 #include <QMutex>
 #include <QPaintEngine>
@@ -14,6 +14,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
+#include <libyuv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -45,8 +46,6 @@ public:
     {
         if (m_latest)
             gst_sample_unref(m_latest);
-        if (m_converter)
-            gst_video_converter_free(m_converter);
     }
 
     // On the streaming thread, as each picture is due.
@@ -87,29 +86,17 @@ protected:
                 gst_sample_unref(sample);
             return;
         }
-        GstVideoInfo out;
-        gst_video_info_set_format(&out, image->format() == QImage::Format_RGB32 ? GST_VIDEO_FORMAT_BGRx
-                                                                                 : GST_VIDEO_FORMAT_BGRA,
-                                  in.width, in.height);
-        out.fps_n = in.fps_n;
-        out.fps_d = in.fps_d;
-        out.colorimetry.transfer = in.colorimetry.transfer;
-        out.colorimetry.primaries = in.colorimetry.primaries;
-        out.stride[0] = gint(image->bytesPerLine());
-        out.size = gsize(image->bytesPerLine() * (in.height - 1) + in.width * 4);
-        if (!m_converter)
-            m_converter = gst_video_converter_new(&in, &out, nullptr);
-        GstBuffer *target =
-            gst_buffer_new_wrapped_full(GstMemoryFlags(0), image->bits(), out.size, 0, out.size, nullptr, nullptr);
-        GstVideoFrame source, dest;
+        const libyuv::YuvConstants *matrix =
+            in.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT709 ? &libyuv::kYuvH709Constants : &libyuv::kYuvI601Constants;
+        GstVideoFrame source;
         if (gst_video_frame_map(&source, &in, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-            if (gst_video_frame_map(&dest, &out, target, GST_MAP_WRITE)) {
-                gst_video_converter_frame(m_converter, &source, &dest);
-                gst_video_frame_unmap(&dest);
-            }
+            const auto plane = [&](int i) { return static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&source, i)); };
+            libyuv::I420ToARGBMatrix(plane(0), GST_VIDEO_FRAME_PLANE_STRIDE(&source, 0), plane(1),
+                                     GST_VIDEO_FRAME_PLANE_STRIDE(&source, 1), plane(2),
+                                     GST_VIDEO_FRAME_PLANE_STRIDE(&source, 2), image->bits(),
+                                     int(image->bytesPerLine()), matrix, int(in.width), int(in.height));
             gst_video_frame_unmap(&source);
         }
-        gst_buffer_unref(target);
         gst_sample_unref(sample);
     }
 
@@ -117,7 +104,6 @@ private:
     QMutex m_mutex;
     GstSample *m_latest = nullptr;
     bool m_posted = false;
-    GstVideoConverter *m_converter = nullptr;
 };
 
 int main(int argc, char *argv[])
@@ -142,7 +128,7 @@ int main(int argc, char *argv[])
         pictures.resize(1280, 720);
         pictures.show();
         GstElement *sink = gst_element_factory_make("appsink", nullptr);
-        GstCaps *caps = gst_caps_new_empty_simple("video/x-raw");
+        GstCaps *caps = gst_caps_from_string("video/x-raw, format=(string)I420");
         g_object_set(sink, "caps", caps, "enable-last-sample", FALSE, nullptr);
         gst_caps_unref(caps);
         GstAppSinkCallbacks callbacks = {};

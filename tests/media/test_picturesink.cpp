@@ -1,5 +1,6 @@
-// The video sink with a pipeline of its own: pictures handed over all at once (a stream catching up) are each drawn,
-// and a window that stops drawing never holds the stream back beyond its own pace.
+// The video sink with pipelines of its own: each layout it takes drawn in the right colours, at its own size and scaled,
+// inside its rectangle only; pictures handed over all at once (a stream catching up) are each drawn, and a window that
+// stops drawing never holds the stream back beyond its own pace.
 #include "platform/media/gst/picturesink.h"
 
 #include <QElapsedTimer>
@@ -9,7 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 namespace {
 
@@ -105,6 +110,74 @@ Outcome play(Window &window, int frames, int fps)
     return out;
 }
 
+// Waits for `pipeline` to preroll, with the event loop running; false on an error or after 10 s.
+bool preroll(GstElement *pipeline)
+{
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *m = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND,
+                                               GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+    const bool done = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_ASYNC_DONE;
+    if (m)
+        gst_message_unref(m);
+    gst_object_unref(bus);
+    return done;
+}
+
+// The colour bars as GStreamer's test source makes them straight in RGB: what
+// a conversion of the same bars from any YUV layout must come back to.
+QImage barsInRgb(QSize size)
+{
+    GstElement *pipeline = gst_parse_launch(qPrintable(QStringLiteral(
+                                                "videotestsrc pattern=smpte num-buffers=1 ! video/x-raw,format=BGRx,"
+                                                "width=%1,height=%2 ! appsink name=out")
+                                                .arg(size.width())
+                                                .arg(size.height())),
+                                            nullptr);
+    QImage image;
+    GstElement *out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    if (preroll(pipeline)) {
+        GstSample *sample = gst_app_sink_pull_preroll(GST_APP_SINK(out));
+        GstVideoInfo info;
+        GstVideoFrame frame;
+        if (sample && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
+            && gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+            image = QImage(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), size.width(),
+                           size.height(), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32)
+                        .copy();
+            gst_video_frame_unmap(&frame);
+        }
+        if (sample)
+            gst_sample_unref(sample);
+    }
+    gst_object_unref(out);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return image;
+}
+
+// Draws the one picture of `pattern` in `format` and `colorimetry` (320x180)
+// at `rect` in `image`, as the window does; false if it could not.
+bool drawOne(const QString &pattern, const QString &format, const QString &colorimetry, QImage &image,
+             const QRect &rect)
+{
+    QObject window; // told of the picture, it does nothing: the caller draws
+    PictureSink sink(&window, 1);
+    GstElement *pipeline = gst_parse_launch(qPrintable(QStringLiteral(
+                                                "videotestsrc pattern=%1 num-buffers=1 ! video/x-raw,format=%2,"
+                                                "width=320,height=180,colorimetry=%3 ! identity name=last")
+                                                .arg(pattern, format, colorimetry)),
+                                            nullptr);
+    GstElement *element = sink.makeElement();
+    gst_bin_add(GST_BIN(pipeline), element);
+    GstElement *last = gst_bin_get_by_name(GST_BIN(pipeline), "last");
+    const bool drawn = gst_element_link(last, element) && preroll(pipeline) && sink.draw(image, rect) > 0;
+    gst_object_unref(last);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return drawn;
+}
+
 } // namespace
 
 class TestPictureSink : public QObject
@@ -113,6 +186,86 @@ class TestPictureSink : public QObject
 
 private Q_SLOTS:
     void initTestCase() { gst_init(nullptr, nullptr); }
+
+    // Each layout the sink takes, in BT.601 and BT.709, drawn at its own size
+    // and scaled up and down (to odd sizes): the bars' colours as the RGB bars
+    // have them, and nothing written outside the picture's rectangle. (libyuv
+    // as Debian builds it takes BT.709's blue as 2.0 times the chroma, not
+    // 2.112: saturated blues and magentas come out up to 15 levels short.)
+    void drawsEachLayout_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("colorimetry");
+        QTest::addColumn<QSize>("drawn");
+        const QSize own(320, 180);
+        QTest::newRow("I420 BT.601") << u"I420"_s << u"bt601"_s << own;
+        QTest::newRow("I420 BT.709") << u"I420"_s << u"bt709"_s << own;
+        QTest::newRow("YV12 BT.709") << u"YV12"_s << u"bt709"_s << own;
+        QTest::newRow("NV12 BT.709") << u"NV12"_s << u"bt709"_s << own;
+        QTest::newRow("NV21 BT.601") << u"NV21"_s << u"bt601"_s << own;
+        QTest::newRow("I420 larger") << u"I420"_s << u"bt709"_s << QSize(641, 361);
+        QTest::newRow("YV12 smaller") << u"YV12"_s << u"bt601"_s << QSize(161, 91);
+        QTest::newRow("NV12 smaller") << u"NV12"_s << u"bt709"_s << QSize(161, 91);
+        QTest::newRow("NV21 larger") << u"NV21"_s << u"bt601"_s << QSize(480, 270);
+    }
+
+    void drawsEachLayout()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, colorimetry);
+        QFETCH(QSize, drawn);
+        const QImage truth = barsInRgb(drawn);
+        QVERIFY(!truth.isNull());
+
+        // The rectangle one pixel short of the image's right and bottom edges,
+        // in an image whose every other pixel is marked.
+        const QRgb mark = qRgb(1, 2, 3);
+        QImage image(drawn + QSize(8, 5), QImage::Format_RGB32);
+        image.fill(mark);
+        const QRect rect(QPoint(7, 4), drawn);
+        QVERIFY(drawOne(u"smpte"_s, format, colorimetry, image, rect));
+
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!rect.contains(x, y) && image.pixel(x, y) != mark)
+                    QFAIL(qPrintable(QStringLiteral("written outside at %1,%2").arg(x).arg(y)));
+        // The middle of each bar of the upper and the middle row (the lower
+        // row's patches are made in YUV, not in RGB), away from the edges
+        // where pixels share their colour.
+        const QImage picture = image.copy(rect);
+        for (const double fy : {0.33, 0.71}) {
+            for (int i = 0; i < 7; ++i) {
+                const QPoint at(drawn.width() * (2 * i + 1) / 14, int(drawn.height() * fy));
+                const QRgb got = picture.pixel(at), want = truth.pixel(at);
+                const int off = qMax(qAbs(qRed(got) - qRed(want)),
+                                     qMax(qAbs(qGreen(got) - qGreen(want)), qAbs(qBlue(got) - qBlue(want))));
+                QVERIFY2(off <= 16 && qAlpha(got) == 255,
+                         qPrintable(QStringLiteral("at %1,%2: %3 for %4").arg(at.x()).arg(at.y())
+                                        .arg(got, 8, 16).arg(want, 8, 16)));
+            }
+        }
+    }
+
+    // The range the caps give: the test source's white (luma 235) is full
+    // white where 235 is the top of the range, and light grey where 255 is.
+    void honoursTheRange_data()
+    {
+        QTest::addColumn<QString>("colorimetry");
+        QTest::addColumn<int>("level");
+        QTest::newRow("limited") << u"bt601"_s << 255;
+        QTest::newRow("full") << u"1:4:0:0"_s << 235;
+    }
+
+    void honoursTheRange()
+    {
+        QFETCH(QString, colorimetry);
+        QFETCH(int, level);
+        QImage image(320, 180, QImage::Format_RGB32);
+        QVERIFY(drawOne(u"white"_s, u"I420"_s, colorimetry, image, image.rect()));
+        const QRgb got = image.pixel(160, 90);
+        QVERIFY2(qAbs(qRed(got) - level) <= 2 && qAbs(qGreen(got) - level) <= 2 && qAbs(qBlue(got) - level) <= 2,
+                 qPrintable(QString::number(got, 16)));
+    }
 
     // A window that draws each time it is told gets to draw every picture,
     // however fast they come.

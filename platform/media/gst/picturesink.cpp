@@ -7,9 +7,12 @@
 #include <QWaitCondition>
 
 #include <chrono>
+#include <optional>
+#include <vector>
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
+#include <libyuv.h>
 
 const QEvent::Type PictureEvent::Type = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -76,16 +79,73 @@ struct PictureSlot
 
 namespace {
 
-// Qt's 32-bit RGB in memory order: blue first on little-endian machines.
-// With alpha (opaque, as the conversion of a picture without alpha gives it)
-// for Qt's premultiplied 32-bit ARGB, which is what window buffers often are.
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr GstVideoFormat kRgb32 = GST_VIDEO_FORMAT_BGRx;
-constexpr GstVideoFormat kArgb32 = GST_VIDEO_FORMAT_BGRA;
-#else
-constexpr GstVideoFormat kRgb32 = GST_VIDEO_FORMAT_xRGB;
-constexpr GstVideoFormat kArgb32 = GST_VIDEO_FORMAT_ARGB;
+// The colour matrix of a picture, as its caps tell it (GStreamer fills in the
+// usual one when the stream says nothing: BT.709 from 720 lines up, BT.601 below).
+const libyuv::YuvConstants *matrixOf(const GstVideoColorimetry &c)
+{
+    const bool full = c.range == GST_VIDEO_COLOR_RANGE_0_255;
+    switch (c.matrix) {
+    case GST_VIDEO_COLOR_MATRIX_BT709:
+    case GST_VIDEO_COLOR_MATRIX_SMPTE240M:
+        return full ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants;
+    case GST_VIDEO_COLOR_MATRIX_BT2020:
+        return full ? &libyuv::kYuvV2020Constants : &libyuv::kYuv2020Constants;
+    default:
+        return full ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+    }
+}
+
+// A picture's planes: luma, then either both chroma planes (I420, YV12) or
+// one plane of interleaved chroma (NV12: U first; NV21: V first).
+struct Planes
+{
+    const uint8_t *y = nullptr, *u = nullptr, *v = nullptr, *uv = nullptr;
+    int yStride = 0, uStride = 0, vStride = 0, uvStride = 0;
+    bool vFirst = false;
+};
+
+Planes planesOf(const GstVideoFrame &frame)
+{
+    Planes p;
+    p.y = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    p.yStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+    switch (GST_VIDEO_FRAME_FORMAT(&frame)) {
+    case GST_VIDEO_FORMAT_NV12:
+    case GST_VIDEO_FORMAT_NV21:
+        p.uv = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 1));
+        p.uvStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 1);
+        p.vFirst = GST_VIDEO_FRAME_FORMAT(&frame) == GST_VIDEO_FORMAT_NV21;
+        break;
+    default: // I420 and YV12: the components name their planes
+        p.u = static_cast<const uint8_t *>(GST_VIDEO_FRAME_COMP_DATA(&frame, GST_VIDEO_COMP_U));
+        p.uStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, GST_VIDEO_COMP_U);
+        p.v = static_cast<const uint8_t *>(GST_VIDEO_FRAME_COMP_DATA(&frame, GST_VIDEO_COMP_V));
+        p.vStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, GST_VIDEO_COMP_V);
+        break;
+    }
+    return p;
+}
+
+// Converts `from` (`size`) into 32-bit pixels at `to`, `stride` bytes a line:
+// Qt's RGB32 in memory, opaque. False if the library refused.
+bool toRgb32(const Planes &from, QSize size, const libyuv::YuvConstants *matrix, uint8_t *to, int stride)
+{
+    const int w = size.width(), h = size.height();
+    int failed = 0;
+    if (from.uv && from.vFirst)
+        failed = libyuv::NV21ToARGBMatrix(from.y, from.yStride, from.uv, from.uvStride, to, stride, matrix, w, h);
+    else if (from.uv)
+        failed = libyuv::NV12ToARGBMatrix(from.y, from.yStride, from.uv, from.uvStride, to, stride, matrix, w, h);
+    else
+        failed = libyuv::I420ToARGBMatrix(from.y, from.yStride, from.u, from.uStride, from.v, from.vStride, to,
+                                          stride, matrix, w, h);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    // The library writes blue first; Qt's 32-bit pixels are words, alpha first in memory here.
+    if (!failed)
+        failed = libyuv::ARGBToBGRA(to, stride, to, stride, w, h);
 #endif
+    return failed == 0;
+}
 
 // While playing, a picture can come right behind the one before it: after a
 // stall (a busy machine) the sink hands over every picture that is due at
@@ -155,16 +215,46 @@ void freeSlotRef(gpointer data)
 
 } // namespace
 
-struct PictureSink::Converter
+// A picture brought to the size it is drawn at, in the same layout, before
+// its conversion: kept from one draw to the next while the sizes stay.
+struct PictureSink::Scaled
 {
-    GstVideoInfo in;
-    QSize out;
-    GstVideoFormat format = GST_VIDEO_FORMAT_UNKNOWN;
-    GstVideoConverter *converter = nullptr;
-    ~Converter()
+    QSize size;
+    bool interleaved = false;
+    std::vector<uint8_t> bytes;
+
+    // Scales `from` (`fromSize`) into this buffer at `to`, and returns its planes.
+    std::optional<Planes> scale(const Planes &from, QSize fromSize, QSize to)
     {
-        if (converter)
-            gst_video_converter_free(converter);
+        const int w = to.width(), h = to.height(), cw = (w + 1) / 2, ch = (h + 1) / 2;
+        if (size != to || interleaved != bool(from.uv)) {
+            size = to;
+            interleaved = bool(from.uv);
+            bytes.assign(size_t(w) * h + size_t(cw) * ch * 2, 0);
+        }
+        Planes p;
+        uint8_t *y = bytes.data(), *c = y + size_t(w) * h;
+        p.y = y;
+        p.yStride = w;
+        int failed = 0;
+        if (from.uv) {
+            p.uv = c;
+            p.uvStride = cw * 2;
+            p.vFirst = from.vFirst; // scaled as pairs, the order stays
+            failed = libyuv::NV12Scale(from.y, from.yStride, from.uv, from.uvStride, fromSize.width(),
+                                       fromSize.height(), y, w, c, cw * 2, w, h, libyuv::kFilterBox);
+        } else {
+            uint8_t *v = c + size_t(cw) * ch;
+            p.u = c;
+            p.v = v;
+            p.uStride = p.vStride = cw;
+            failed = libyuv::I420Scale(from.y, from.yStride, from.u, from.uStride, from.v, from.vStride,
+                                       fromSize.width(), fromSize.height(), y, w, c, cw, v, cw, w, h,
+                                       libyuv::kFilterBox);
+        }
+        if (failed)
+            return std::nullopt;
+        return p;
     }
 };
 
@@ -184,11 +274,13 @@ GstElement *PictureSink::makeElement()
     GstElement *element = gst_element_factory_make("appsink", "video-sink");
     if (!element)
         return nullptr;
-    // Any raw picture in memory, as the decoder makes it: its conversion to
-    // RGB is done once, when it is drawn, straight into the window's buffer.
-    // Pictures are taken when due on the pipeline's clock, in step with the
-    // sound; none is held back or dropped here (the sink's defaults).
-    GstCaps *caps = gst_caps_new_empty_simple("video/x-raw");
+    // Raw pictures in the layouts decoders commonly make (others are
+    // converted to one of them on the way, by playbin's own converter): the
+    // conversion to RGB is done once, when a picture is drawn, straight into
+    // the window's buffer. Pictures are taken when due on the pipeline's
+    // clock, in step with the sound; none is held back or dropped here (the
+    // sink's defaults).
+    GstCaps *caps = gst_caps_from_string("video/x-raw, format=(string){ I420, YV12, NV12, NV21 }");
     g_object_set(element, "caps", caps, "enable-last-sample", FALSE, nullptr);
     gst_caps_unref(caps);
     GstAppSinkCallbacks callbacks = {};
@@ -233,44 +325,20 @@ quint64 PictureSink::draw(QImage &target, const QRect &rect)
         gst_sample_unref(sample);
         return 0;
     }
-    // The target's rectangle as a frame of its own: its first pixel, the
-    // image's line length.
-    GstVideoInfo out;
-    const GstVideoFormat format = target.format() == QImage::Format_RGB32 ? kRgb32 : kArgb32;
-    gst_video_info_set_format(&out, format, guint(rect.width()), guint(rect.height()));
-    // What the conversion keeps as it is: the rate, the interlacing, and the
-    // picture's own primaries and transfer (as videoconvert settles them for
-    // an RGB sink), so that only the colour matrix is applied, on its fast path.
-    out.fps_n = in.fps_n;
-    out.fps_d = in.fps_d;
-    out.interlace_mode = in.interlace_mode;
-    out.colorimetry.transfer = in.colorimetry.transfer;
-    out.colorimetry.primaries = in.colorimetry.primaries;
-    const qsizetype stride = target.bytesPerLine();
-    out.stride[0] = gint(stride);
-    out.size = gsize(stride * (rect.height() - 1) + qsizetype(rect.width()) * 4);
-    uchar *first = target.bits() + rect.y() * stride + qsizetype(rect.x()) * 4;
-    GstBuffer *wrapped = gst_buffer_new_wrapped_full(GstMemoryFlags(0), first, out.size, 0, out.size, nullptr, nullptr);
-    GstVideoFrame dest;
-    const bool mapped = gst_video_frame_map(&dest, &out, wrapped, GST_MAP_WRITE);
-    if (mapped) {
-        if (!m_converter || !gst_video_info_is_equal(&m_converter->in, &in) || m_converter->out != rect.size()
-            || m_converter->format != format) {
-            m_converter.reset(new Converter);
-            m_converter->in = in;
-            m_converter->out = rect.size();
-            m_converter->format = format;
-            m_converter->converter = gst_video_converter_new(&in, &out, nullptr);
-        }
-        if (m_converter->converter)
-            gst_video_converter_frame(m_converter->converter, &source, &dest);
-        else
-            serial = 0;
-        gst_video_frame_unmap(&dest);
-    } else {
-        serial = 0;
+    // Straight into the target's rectangle: its first pixel, the image's line
+    // length. A picture drawn at another size is scaled first, in its own
+    // layout, where a quarter of the pixels carry the colour.
+    const QSize own(int(GST_VIDEO_INFO_WIDTH(&in)), int(GST_VIDEO_INFO_HEIGHT(&in)));
+    std::optional<Planes> planes = planesOf(source);
+    if (own != rect.size()) {
+        if (!m_scaled)
+            m_scaled = std::make_unique<Scaled>();
+        planes = m_scaled->scale(*planes, own, rect.size());
     }
-    gst_buffer_unref(wrapped);
+    const int stride = int(target.bytesPerLine());
+    uint8_t *first = target.bits() + qsizetype(rect.y()) * stride + qsizetype(rect.x()) * 4;
+    if (!planes || !toRgb32(*planes, rect.size(), matrixOf(in.colorimetry), first, stride))
+        serial = 0;
     gst_video_frame_unmap(&source);
     gst_sample_unref(sample);
     return serial;

@@ -45,8 +45,7 @@ public:
 
 private:
     std::shared_ptr<PictureSlot> m_slot;
-    // The conversion of the last draw, kept while the picture's format and
-    // the drawn size stay the same.
-    struct Converter;
-    std::unique_ptr<Converter> m_converter;
+    // The last draw's picture at the size it was drawn at, when that was not its own.
+    struct Scaled;
+    std::unique_ptr<Scaled> m_scaled;
 };
