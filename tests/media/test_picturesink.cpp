@@ -156,17 +156,19 @@ QImage barsInRgb(QSize size)
     return image;
 }
 
-// Draws the one picture of `pattern` in `format` and `colorimetry` (320x180)
-// at `rect` in `image`, as the window does; false if it could not.
-bool drawOne(const QString &pattern, const QString &format, const QString &colorimetry, QImage &image,
+// Draws the one picture of `pattern` in `format` and `colorimetry`, `size`
+// pixels, at `rect` in `image`, as the window does; false if it could not.
+bool drawOne(const QString &pattern, const QString &format, const QString &colorimetry, QSize size, QImage &image,
              const QRect &rect)
 {
     QObject window; // told of the picture, it does nothing: the caller draws
     PictureSink sink(&window, 1);
     GstElement *pipeline = gst_parse_launch(qPrintable(QStringLiteral(
                                                 "videotestsrc pattern=%1 num-buffers=1 ! video/x-raw,format=%2,"
-                                                "width=320,height=180,colorimetry=%3 ! identity name=last")
-                                                .arg(pattern, format, colorimetry)),
+                                                "width=%4,height=%5,colorimetry=%3 ! identity name=last")
+                                                .arg(pattern, format, colorimetry)
+                                                .arg(size.width())
+                                                .arg(size.height())),
                                             nullptr);
     GstElement *element = sink.makeElement();
     gst_bin_add(GST_BIN(pipeline), element);
@@ -187,8 +189,8 @@ class TestPictureSink : public QObject
 private Q_SLOTS:
     void initTestCase() { gst_init(nullptr, nullptr); }
 
-    // Each layout the sink takes, in BT.601 and BT.709, drawn at its own size
-    // and scaled up and down (to odd sizes): the bars' colours as the RGB bars
+    // Each layout the sink takes, in BT.601 and BT.709, of even and odd size,
+    // drawn at its own size and scaled up and down (to odd sizes): the bars' colours as the RGB bars
     // have them, and nothing written outside the picture's rectangle. (libyuv
     // as Debian builds it takes BT.709's blue as 2.0 times the chroma, not
     // 2.112: saturated blues and magentas come out up to 15 levels short.)
@@ -196,23 +198,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("colorimetry");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("drawn");
-        const QSize own(320, 180);
-        QTest::newRow("I420 BT.601") << u"I420"_s << u"bt601"_s << own;
-        QTest::newRow("I420 BT.709") << u"I420"_s << u"bt709"_s << own;
-        QTest::newRow("YV12 BT.709") << u"YV12"_s << u"bt709"_s << own;
-        QTest::newRow("NV12 BT.709") << u"NV12"_s << u"bt709"_s << own;
-        QTest::newRow("NV21 BT.601") << u"NV21"_s << u"bt601"_s << own;
-        QTest::newRow("I420 larger") << u"I420"_s << u"bt709"_s << QSize(641, 361);
-        QTest::newRow("YV12 smaller") << u"YV12"_s << u"bt601"_s << QSize(161, 91);
-        QTest::newRow("NV12 smaller") << u"NV12"_s << u"bt709"_s << QSize(161, 91);
-        QTest::newRow("NV21 larger") << u"NV21"_s << u"bt601"_s << QSize(480, 270);
+        const QSize own(320, 180), odd(321, 181);
+        QTest::newRow("I420 BT.601") << u"I420"_s << u"bt601"_s << own << own;
+        QTest::newRow("I420 BT.709") << u"I420"_s << u"bt709"_s << own << own;
+        QTest::newRow("YV12 BT.709") << u"YV12"_s << u"bt709"_s << own << own;
+        QTest::newRow("NV12 BT.709") << u"NV12"_s << u"bt709"_s << own << own;
+        QTest::newRow("NV21 BT.601") << u"NV21"_s << u"bt601"_s << own << own;
+        QTest::newRow("I420 odd size") << u"I420"_s << u"bt601"_s << odd << odd;
+        QTest::newRow("NV12 odd size") << u"NV12"_s << u"bt709"_s << odd << odd;
+        QTest::newRow("I420 larger") << u"I420"_s << u"bt709"_s << own << QSize(641, 361);
+        QTest::newRow("YV12 smaller") << u"YV12"_s << u"bt601"_s << own << QSize(161, 91);
+        QTest::newRow("NV12 smaller") << u"NV12"_s << u"bt709"_s << own << QSize(161, 91);
+        QTest::newRow("NV21 larger") << u"NV21"_s << u"bt601"_s << own << QSize(480, 270);
+        QTest::newRow("NV21 odd, smaller") << u"NV21"_s << u"bt709"_s << odd << QSize(200, 113);
     }
 
     void drawsEachLayout()
     {
         QFETCH(QString, format);
         QFETCH(QString, colorimetry);
+        QFETCH(QSize, size);
         QFETCH(QSize, drawn);
         const QImage truth = barsInRgb(drawn);
         QVERIFY(!truth.isNull());
@@ -223,7 +230,7 @@ private Q_SLOTS:
         QImage image(drawn + QSize(8, 5), QImage::Format_RGB32);
         image.fill(mark);
         const QRect rect(QPoint(7, 4), drawn);
-        QVERIFY(drawOne(u"smpte"_s, format, colorimetry, image, rect));
+        QVERIFY(drawOne(u"smpte"_s, format, colorimetry, size, image, rect));
 
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -261,7 +268,7 @@ private Q_SLOTS:
         QFETCH(QString, colorimetry);
         QFETCH(int, level);
         QImage image(320, 180, QImage::Format_RGB32);
-        QVERIFY(drawOne(u"white"_s, u"I420"_s, colorimetry, image, image.rect()));
+        QVERIFY(drawOne(u"white"_s, u"I420"_s, colorimetry, image.size(), image, image.rect()));
         const QRgb got = image.pixel(160, 90);
         QVERIFY2(qAbs(qRed(got) - level) <= 2 && qAbs(qGreen(got) - level) <= 2 && qAbs(qBlue(got) - level) <= 2,
                  qPrintable(QString::number(got, 16)));
