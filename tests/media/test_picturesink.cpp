@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -19,11 +20,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Stands for the video window: told of a picture, it draws the latest one, as
-// long as it has drawn fewer than `limit` (-1: always).
+// long as it has drawn fewer than `limit` (-1: always). Every `busyEvery`th
+// time (0: never) the UI thread is busy elsewhere for `busyMs` first.
 class Window : public QObject
 {
 public:
-    explicit Window(int limit) : m_limit(limit) {}
+    explicit Window(int limit, int busyEvery = 0, int busyMs = 0)
+        : m_limit(limit), m_busyEvery(busyEvery), m_busyMs(busyMs)
+    {
+    }
     PictureSink *sink = nullptr;
     QSet<quint64> drawn;
 
@@ -31,6 +36,8 @@ public:
     {
         if (e->type() != PictureEvent::Type)
             return QObject::event(e);
+        if (m_busyEvery > 0 && ++m_told % m_busyEvery == 0)
+            QThread::msleep(m_busyMs);
         if (m_limit < 0 || drawn.size() < m_limit) {
             if (const quint64 serial = sink->draw(m_image, m_image.rect()))
                 drawn.insert(serial);
@@ -39,7 +46,8 @@ public:
     }
 
 private:
-    const int m_limit;
+    const int m_limit, m_busyEvery, m_busyMs;
+    int m_told = 0;
     QImage m_image{64, 36, QImage::Format_RGB32};
 };
 
@@ -275,10 +283,21 @@ private Q_SLOTS:
     }
 
     // A window that draws each time it is told gets to draw every picture,
-    // however fast they come.
+    // however fast they come, also when the UI thread is busy elsewhere for
+    // a moment now and then.
+    void everyPictureIsDrawn_data()
+    {
+        QTest::addColumn<int>("busyEvery");
+        QTest::addColumn<int>("busyMs");
+        QTest::newRow("all at once") << 0 << 0;
+        QTest::newRow("UI busy 30 ms every tenth") << 10 << 30;
+    }
+
     void everyPictureIsDrawn()
     {
-        Window window(-1);
+        QFETCH(int, busyEvery);
+        QFETCH(int, busyMs);
+        Window window(-1, busyEvery, busyMs);
         const Outcome out = play(window, 60, 30);
         QVERIFY(out.ended);
         QVERIFY2(out.counts.delivered >= 60, qPrintable(QString::number(out.counts.delivered)));
@@ -286,16 +305,16 @@ private Q_SLOTS:
         QCOMPARE(quint64(window.drawn.size()), out.counts.delivered);
     }
 
-    // A window that stops drawing (minimized, covered) costs the stream at
-    // most each picture's own duration: 40 pictures of 10 ms go through in
-    // well under the 800 ms that a longer wait for each would take, and all
-    // but the first drawn and the last one told of are counted as not shown.
+    // A window that stops drawing (minimized) holds the stream up only once,
+    // for about a tenth of a second: 40 pictures go through in well under the
+    // 1.6 s that a wait for each would take, and all but the first drawn and
+    // the last one told of are counted as not shown.
     void windowThatDoesNotDrawHoldsNothing()
     {
         Window window(1);
         const Outcome out = play(window, 40, 100);
         QVERIFY(out.ended);
-        QVERIFY2(out.ms < 700, qPrintable(QString::number(out.ms)));
+        QVERIFY2(out.ms < 500, qPrintable(QString::number(out.ms)));
         QCOMPARE(window.drawn.size(), 1);
         QCOMPARE(out.counts.skipped, out.counts.delivered - 2);
     }

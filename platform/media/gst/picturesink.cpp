@@ -17,9 +17,16 @@
 const QEvent::Type PictureEvent::Type = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 namespace {
-// The longest a picture waits for the one before it to be drawn.
-constexpr qint64 kDrawWaitNs = 20 * 1000 * 1000;
+// The longest a picture waits for the one before it to be drawn, and how
+// recent the window's last draw must be for it to wait at all.
+constexpr qint64 kDrawWaitNs = 40 * 1000 * 1000;
+constexpr qint64 kDrawingNs = 100 * 1000 * 1000;
+
+qint64 nowNs()
+{
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
 }
+} // namespace
 
 struct PictureSlot
 {
@@ -40,10 +47,8 @@ struct PictureSlot
     // (before that there is no window to show them in).
     bool drawn = false;
     quint64 skipped = 0;
-    // When the latest picture came, on the monotonic clock (ns), and how long
-    // it is meant to be seen (0: not known).
-    qint64 arrivedNs = 0;
-    qint64 durationNs = 0;
+    // When the UI thread last took a picture to draw, on the monotonic clock (ns).
+    qint64 drawnNs = 0;
     // Told each time the UI thread takes a picture to draw, and when cut.
     QWaitCondition taken;
 
@@ -147,22 +152,19 @@ bool toRgb32(const Planes &from, QSize size, const libyuv::YuvConstants *matrix,
     return failed == 0;
 }
 
-// While playing, a picture can come right behind the one before it: after a
-// stall (a busy machine) the sink hands over every picture that is due at
-// once. The earlier one would be replaced before the UI thread had drawn it,
-// so the later waits for that draw, at most until its own turn would have
-// come (the earlier one's duration, and never over kDrawWaitNs). A window
-// that does not draw (minimized, covered) thus never slows the stream below
-// its own pace, and a UI thread that stops the pipeline waits at most that long.
+// While playing, the picture before this one may not be drawn yet: it came
+// a moment ago (after a stall of the machine the sink hands over every
+// picture that is due at once), or the UI thread is busy for a moment. This
+// one waits for that draw, up to kDrawWaitNs, so that each picture is shown;
+// but only while the window is drawing (it drew within kDrawingNs): a window
+// that does not draw (minimized) or a UI thread busy for longer holds the
+// stream up about that long once, and a UI thread that stops the pipeline
+// waits at most kDrawWaitNs.
 void waitForDraw(PictureSlot *slot, QMutexLocker<QMutex> &lock)
 {
-    if (!slot->posted || !slot->drawn || !slot->target || slot->durationNs <= 0)
+    if (!slot->posted || !slot->drawn || !slot->target || nowNs() - slot->drawnNs > kDrawingNs)
         return;
-    const qint64 until = slot->arrivedNs + qMin(slot->durationNs, kDrawWaitNs);
-    const qint64 left = until - QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
-    if (left <= 0)
-        return;
-    const QDeadlineTimer deadline(std::chrono::nanoseconds(left), Qt::PreciseTimer);
+    const QDeadlineTimer deadline(std::chrono::nanoseconds(kDrawWaitNs), Qt::PreciseTimer);
     while (slot->posted && slot->target && slot->taken.wait(lock.mutex(), deadline)) {
     }
 }
@@ -181,9 +183,6 @@ GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot, bool playing) noe
             ++slot->skipped;
         std::swap(slot->latest, sample);
         ++slot->serial;
-        slot->arrivedNs = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
-        GstBuffer *buffer = gst_sample_get_buffer(slot->latest);
-        slot->durationNs = buffer && GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
         slot->readCaps(slot->latest);
         if (slot->target && !slot->posted) {
             slot->posted = true;
@@ -310,6 +309,7 @@ quint64 PictureSink::draw(QImage &target, const QRect &rect)
         QMutexLocker lock(&m_slot->mutex);
         m_slot->posted = false;
         m_slot->drawn = true;
+        m_slot->drawnNs = nowNs();
         m_slot->taken.wakeAll();
         if (m_slot->latest && m_slot->known) {
             sample = gst_sample_ref(m_slot->latest);
