@@ -101,6 +101,10 @@ Run player(const QString &file, const SoundServer &sound)
         run.delivered = after.first - before.first;
         run.skipped = after.second - before.second;
     }
+    // How each picture not shown went (over the whole playback).
+    for (const QString &line : p.errors().split(u'\n'))
+        if (line.contains(u"picture not shown"_s))
+            std::printf("%s\n", qPrintable(line));
     xt::closeWindow(p.window());
     p.waitExit(10000);
     return run;

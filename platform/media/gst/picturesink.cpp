@@ -7,6 +7,7 @@
 #include <QWaitCondition>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -160,13 +161,15 @@ bool toRgb32(const Planes &from, QSize size, const libyuv::YuvConstants *matrix,
 // that does not draw (minimized) or a UI thread busy for longer holds the
 // stream up about that long once, and a UI thread that stops the pipeline
 // waits at most kDrawWaitNs.
-void waitForDraw(PictureSlot *slot, QMutexLocker<QMutex> &lock)
+// True if it waited.
+bool waitForDraw(PictureSlot *slot, QMutexLocker<QMutex> &lock)
 {
     if (!slot->posted || !slot->drawn || !slot->target || nowNs() - slot->drawnNs > kDrawingNs)
-        return;
+        return false;
     const QDeadlineTimer deadline(std::chrono::nanoseconds(kDrawWaitNs), Qt::PreciseTimer);
     while (slot->posted && slot->target && slot->taken.wait(lock.mutex(), deadline)) {
     }
+    return true;
 }
 
 // Runs on the streaming thread, for the picture of a preroll (an open, a
@@ -177,10 +180,15 @@ GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot, bool playing) noe
         return GST_FLOW_ERROR;
     try {
         QMutexLocker lock(&slot->mutex);
-        if (playing)
-            waitForDraw(slot, lock);
-        if (slot->posted && slot->drawn)
+        [[maybe_unused]] const bool waited = playing && waitForDraw(slot, lock);
+        if (slot->posted && slot->drawn) {
             ++slot->skipped;
+#ifdef KAVRO_BENCH_MARKS
+            // What the video benchmark shows of each picture not shown.
+            std::fprintf(stderr, "kavro-bench: picture not shown: last draw %lld ms before, %s\n",
+                         (long long)((nowNs() - slot->drawnNs) / 1000000), waited ? "waited" : "did not wait");
+#endif
+        }
         std::swap(slot->latest, sample);
         ++slot->serial;
         slot->readCaps(slot->latest);
