@@ -46,10 +46,12 @@ struct PictureSlot
     bool posted = false;
     // Pictures replaced before they were drawn, once a first one has been
     // (before that there is no window to show them in).
-    bool drawn = false;
     quint64 skipped = 0;
-    // When the UI thread last took a picture to draw, on the monotonic clock (ns).
+    // When the UI thread last took a picture to draw, on the monotonic clock
+    // (ns); 0 until it first did.
     qint64 drawnNs = 0;
+
+    bool drawn() const { return drawnNs != 0; }
     // Told each time the UI thread takes a picture to draw, and when cut.
     QWaitCondition taken;
 
@@ -160,11 +162,10 @@ bool toRgb32(const Planes &from, QSize size, const libyuv::YuvConstants *matrix,
 // but only while the window is drawing (it drew within kDrawingNs): a window
 // that does not draw (minimized) or a UI thread busy for longer holds the
 // stream up about that long once, and a UI thread that stops the pipeline
-// waits at most kDrawWaitNs.
-// True if it waited.
+// waits at most kDrawWaitNs. True if it waited.
 bool waitForDraw(PictureSlot *slot, QMutexLocker<QMutex> &lock)
 {
-    if (!slot->posted || !slot->drawn || !slot->target || nowNs() - slot->drawnNs > kDrawingNs)
+    if (!slot->posted || !slot->drawn() || !slot->target || nowNs() - slot->drawnNs > kDrawingNs)
         return false;
     const QDeadlineTimer deadline(std::chrono::nanoseconds(kDrawWaitNs), Qt::PreciseTimer);
     while (slot->posted && slot->target && slot->taken.wait(lock.mutex(), deadline)) {
@@ -181,7 +182,7 @@ GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot, bool playing) noe
     try {
         QMutexLocker lock(&slot->mutex);
         [[maybe_unused]] const bool waited = playing && waitForDraw(slot, lock);
-        if (slot->posted && slot->drawn) {
+        if (slot->posted && slot->drawn()) {
             ++slot->skipped;
 #ifdef KAVRO_BENCH_MARKS
             // What the video benchmark shows of each picture not shown.
@@ -227,16 +228,15 @@ void freeSlotRef(gpointer data)
 struct PictureSink::Scaled
 {
     QSize size;
-    bool interleaved = false;
     std::vector<uint8_t> bytes;
 
     // Scales `from` (`fromSize`) into this buffer at `to`, and returns its planes.
     std::optional<Planes> scale(const Planes &from, QSize fromSize, QSize to)
     {
         const int w = to.width(), h = to.height(), cw = (w + 1) / 2, ch = (h + 1) / 2;
-        if (size != to || interleaved != bool(from.uv)) {
+        // Both layouts take the same room: the luma, and half as much chroma.
+        if (size != to) {
             size = to;
-            interleaved = bool(from.uv);
             bytes.assign(size_t(w) * h + size_t(cw) * ch * 2, 0);
         }
         Planes p;
@@ -316,7 +316,6 @@ quint64 PictureSink::draw(QImage &target, const QRect &rect)
     {
         QMutexLocker lock(&m_slot->mutex);
         m_slot->posted = false;
-        m_slot->drawn = true;
         m_slot->drawnNs = nowNs();
         m_slot->taken.wakeAll();
         if (m_slot->latest && m_slot->known) {
