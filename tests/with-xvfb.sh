@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one command on a private Xvfb display with the openbox window manager,
+# Runs one command on a private Xvfb display with a window manager (openbox),
 # then tears both down. Used by the tests that need a real X server.
 set -u
 # Xvfb picks a free display number itself and writes it to the given
@@ -27,7 +27,13 @@ export XDG_RUNTIME_DIR=$(mktemp -d)
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 wm_pid=
 if [ "${KAVRO_NO_WM:-}" != 1 ]; then
-  openbox --sm-disable >/dev/null 2>&1 &
+  # KAVRO_WM=mutter: GNOME's window manager (in its X11 mode, on a session
+  # bus of its own) instead of openbox.
+  if [ "${KAVRO_WM:-openbox}" = mutter ]; then
+    dbus-run-session -- mutter --x11 --sm-disable >/dev/null 2>&1 &
+  else
+    openbox --sm-disable >/dev/null 2>&1 &
+  fi
   wm_pid=$!
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
@@ -37,7 +43,7 @@ fi
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 "$@"
 rc=$?
-[ -n "$wm_pid" ] && kill $wm_pid 2>/dev/null
+[ -n "$wm_pid" ] && { pkill -P $wm_pid 2>/dev/null; kill $wm_pid 2>/dev/null; }
 kill $xvfb_pid 2>/dev/null
 wait 2>/dev/null
 exit $rc

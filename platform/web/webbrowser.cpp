@@ -70,8 +70,10 @@ TWebBrowser::TWebBrowser(TComponent *owner) : TWinControl(owner)
     layout->setContentsMargins(0, 0, 0, 0);
     setWidget(box);
     setTabStop(true);
-    // Until the engine is loaded (after the main window's first paint), keep light.
+    // Until the engine is loaded (after the main window's first paint), keep
+    // light; the view comes as soon as it is there.
     engine().wanted = true;
+    engine().waiting.append(this);
 }
 
 TWebBrowser::~TWebBrowser()
@@ -129,12 +131,28 @@ void TWebBrowser::ensureView()
 
 void TWebBrowser::engineArrived()
 {
+    // Every browser gets its view now, while its window is most likely still
+    // hidden: see BeforeShow.
+    ensureView();
     if (m_pending.isEmpty())
         return;
-    ensureView();
     if (!m_view)
         throw EOleException(engine().error);
     m_view->navigate(std::exchange(m_pending, {}));
+}
+
+void TWebBrowser::BeforeShow()
+{
+    // The engine's view draws through OpenGL, so putting it into a window
+    // makes Qt replace that window's native window by one of another surface
+    // kind. Done to a shown window, that is a visible window destroyed and
+    // made anew: it loses its focus and its modal state on X11, and Qt's own
+    // window decorations on Wayland (mutter) crash while it is torn down. So
+    // the view is in place before the window is first shown; a window shown
+    // before the engine was there (not done by the program, which loads it
+    // at the first paint) loads it now.
+    loadEngine();
+    ensureView();
 }
 
 void TWebBrowser::Navigate(const QString &address)
@@ -151,7 +169,6 @@ void TWebBrowser::Navigate(const QString &address)
     if (!engine().factory) {
         // Carried out as soon as the engine is there.
         m_pending = url;
-        engine().waiting.append(this);
         return;
     }
     ensureView();

@@ -27,6 +27,7 @@ public:
     WebView *view() const { return m_view.get(); }
 
     QByteArray eventSignature(const QByteArray &event) const override;
+    void BeforeShow() override;
 
     // Loads the engine module now (blocking) if it is not loaded yet; false when
     // it cannot be loaded. The application does this after the first paint of

@@ -211,8 +211,12 @@ public:
         const QStringList ids = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
                                                    QString::number(m_process.processId()), u""_s})
                                     .split(u'\n', Qt::SkipEmptyParts);
+        // xdotool's search by process also lists windows that name no
+        // process (mutter's own override-redirect windows): ask each window.
+        const QString pid = QString::number(m_process.processId());
         for (const QString &id : ids)
-            if (run(u"xwininfo"_s, {u"-id"_s, id}).contains(u"Override Redirect State: yes"_s))
+            if (property(id, u"_NET_WM_PID"_s).endsWith(u"= "_s + pid)
+                && run(u"xwininfo"_s, {u"-id"_s, id}).contains(u"Override Redirect State: yes"_s))
                 if (const QRect r = xt::geometry(id); r.width() > 20 && r.height() > 10)
                     rects << r; // not Qt's own 1x1 helper windows
         return rects;

@@ -351,6 +351,19 @@ private Q_SLOTS:
                 size.rheight() -= 19; // its menu bar lies above the client area
             QVERIFY2(qAbs(size.width() - client.width()) <= 2 && qAbs(size.height() - client.height()) <= 6,
                      qPrintable(u"%1x%2"_s.arg(size.width()).arg(size.height())));
+            // It is marked modal and has the keyboard, the first time as every
+            // time; and it stays so once its page has loaded (a window made
+            // anew under it would lose both).
+            const auto modalWithKeyboard = [&] {
+                return xt::property(win, u"_NET_WM_STATE"_s).contains(u"_NET_WM_STATE_MODAL"_s)
+                       && xt::run(u"xdotool"_s, {u"getwindowfocus"_s}).trimmed().toULongLong() == win.toULongLong(nullptr, 0);
+            };
+            QVERIFY2(xt::waitFor(modalWithKeyboard),
+                     qPrintable(u"state %1, focus %2, window %3"_s.arg(xt::property(win, u"_NET_WM_STATE"_s),
+                                                                     xt::run(u"xdotool"_s, {u"getwindowfocus"_s}).trimmed(),
+                                                                     win)));
+            QThread::msleep(1500);
+            QVERIFY2(modalWithKeyboard(), qPrintable(xt::property(win, u"_NET_WM_STATE"_s)));
             if (opening == 0) {
                 // A window of fixed size: the window manager offers neither
                 // resizing nor maximising, and asked for either, it keeps its size.

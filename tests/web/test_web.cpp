@@ -249,7 +249,8 @@ private Q_SLOTS:
             QTest::qWait(300);
             QCOMPARE(m_server.count(page), 0);
             QCOMPARE(statusText(), QString());
-            QVERIFY(!Form3->WebBrowser1->view());
+            QVERIFY(Form3->WebBrowser1->view());
+            QCOMPARE(Form3->WebBrowser1->LocationURL(), QUrl());
             // The version entry does nothing.
             pick(Form3, u"N141"_s);
             QTest::qWait(200); // time for a request that must not come

@@ -233,6 +233,12 @@ public:
         });
         m_page = m_view->page();
         views().insert(m_page, this);
+        // The page starts its engine side now, with no address loaded (a
+        // script with no text runs nothing): that adds the view's drawing
+        // surface into the window, while the window is still hidden. Left to
+        // the window's first showing, it comes while the window is being
+        // shown and Qt makes the shown window anew for it (see TWebBrowser::BeforeShow).
+        m_page->runJavaScript(QString());
     }
     ~View() override
     {
