@@ -52,22 +52,21 @@ void onTerminationSignal(int)
     errno = saved;
 }
 
-// A new folder of this process alone, where Qt's settings are read from and
-// written to from now on, in every format and scope.
-QTemporaryDir privateSettingsFolder()
+// Qt's settings are read from and written to the run's own folder from now
+// on, in every format and scope; without one they go where nothing can be
+// made: neither read nor kept.
+bool keepSettingsIn(const RunFolder &folder)
 {
-    QTemporaryDir folder(QDir::tempPath() + u"/kavro-XXXXXX"_s);
-    // Without one they go where nothing can be made: neither read nor kept.
     const QString path = folder.isValid() ? folder.path() : u"/dev/null"_s;
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
             QSettings::setPath(format, scope, path);
-    return folder;
+    return folder.isValid();
 }
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
-    : m_settingsFolder(privateSettingsFolder()), m_qapp(argc, argv)
+    : m_runFolder(u"kavro"_s), m_settingsMoved(keepSettingsIn(m_runFolder)), m_qapp(argc, argv)
 {
     Application = this;
     // From here on a termination signal ends the program in order, which

@@ -4,11 +4,12 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/guard.h"
 
+#include "platform/core/runfolder.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -91,11 +92,12 @@ private:
     void closeOnTerminationSignals();
 
     // Qt's own settings of this process (its file dialog keeps a history, the
-    // last folder and its column widths there) live in a folder of its own,
+    // last folder and its column widths there) live in the run's own folder,
     // made anew at every start and removed at the end: nothing is read from
     // or stored between runs. Made before the application object, so that
     // nothing has read settings from elsewhere yet; removed after it.
-    QTemporaryDir m_settingsFolder;
+    RunFolder m_runFolder;
+    bool m_settingsMoved;
     QApplication m_qapp;
     QList<QTranslator *> m_translators;
     QString m_title;

@@ -274,6 +274,14 @@ private Q_SLOTS:
             };
             QCOMPARE(entries().size(), 1);
             QVERIFY2(entries().constFirst().endsWith(u"\"Kavro\""_s), qPrintable(entries().constFirst()));
+            // The task bar finds the desktop entry (name, icon, grouping) by
+            // the window's class, which the entry names.
+            QFile entry(QStringLiteral(KAVRO_SOURCE_DIR "/resources/desktop/example.kavro.Kavro.desktop"));
+            QVERIFY(entry.open(QIODevice::ReadOnly));
+            const QString wmClass = QString::fromUtf8(entry.readAll()).section(u"StartupWMClass="_s, 1).section(u'\n', 0, 0);
+            QVERIFY(!wmClass.isEmpty());
+            QVERIFY2(xt::property(player.window(), u"WM_CLASS"_s).endsWith(u", \""_s + wmClass + u"\""_s),
+                     qPrintable(xt::property(player.window(), u"WM_CLASS"_s)));
         }
     }
 
@@ -1314,9 +1322,12 @@ private Q_SLOTS:
         QTemporaryDir base;
         const QString config = base.filePath(u"config"_s), data = base.filePath(u"data"_s),
                       state = base.filePath(u"state"_s), tmp = base.filePath(u"tmp"_s),
-                      work = base.filePath(u"work"_s), elsewhere = base.filePath(u"elsewhere"_s);
-        for (const QString &dir : {config, data, state, tmp, work, elsewhere, base.filePath(u"home"_s)})
+                      work = base.filePath(u"work"_s), elsewhere = base.filePath(u"elsewhere"_s),
+                      runtime = base.filePath(u"runtime"_s);
+        for (const QString &dir : {config, data, state, tmp, work, elsewhere, runtime, base.filePath(u"home"_s)})
             QVERIFY(QDir().mkpath(dir));
+        // A runtime folder as the desktop makes it: the user's alone.
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(QFile::copy(m_tone, work + u"/here.wav"_s));
         QByteArray seed;
         if (seeded) {
@@ -1329,7 +1340,7 @@ private Q_SLOTS:
         xt::Player player({},
                           {u"HOME="_s + base.filePath(u"home"_s), u"XDG_CONFIG_HOME="_s + config,
                            u"XDG_DATA_HOME="_s + data, u"XDG_STATE_HOME="_s + state, u"XDG_CACHE_HOME="_s + cache,
-                           u"TMPDIR="_s + tmp},
+                           u"TMPDIR="_s + tmp, u"XDG_RUNTIME_DIR="_s + runtime},
                           work);
         QVERIFY(!player.window().isEmpty());
         // A name without a folder, typed after the dialog's Back key: the
@@ -1360,6 +1371,9 @@ private Q_SLOTS:
             QCOMPARE(filesUnder(config), QStringList());
         }
         QCOMPARE(filesUnder(tmp), QStringList());
+        // The run's own folder was in the runtime folder, and went with the
+        // run (the sound server's client keeps its own folder there).
+        QCOMPARE(settingsFolders(runtime), QStringList());
     }
 
     void settingsFolderGoes_data()
@@ -1374,8 +1388,8 @@ private Q_SLOTS:
     {
         QFETCH(int, signal);
         QTemporaryDir tmp;
-        xt::Player first({}, {u"TMPDIR="_s + tmp.path()});
-        xt::Player second({}, {u"TMPDIR="_s + tmp.path()});
+        xt::Player first({}, {u"XDG_RUNTIME_DIR="_s + tmp.path()});
+        xt::Player second({}, {u"XDG_RUNTIME_DIR="_s + tmp.path()});
         QVERIFY(!first.window().isEmpty() && !second.window().isEmpty());
         QCOMPARE(settingsFolders(tmp.path()).size(), 2);
         first.activate();
@@ -1389,6 +1403,38 @@ private Q_SLOTS:
         second.activate();
         second.keys(u"shift+Delete"_s);
         QVERIFY(second.waitExit());
+        QCOMPARE(filesUnder(tmp.path()), QStringList());
+    }
+
+    // Runs ended without their end (SIGKILL) leave their folders; the next
+    // start removes those, and only those: a running player keeps its own.
+    void killedRunsFoldersGo()
+    {
+        QTemporaryDir tmp;
+        const QStringList env{u"XDG_RUNTIME_DIR="_s + tmp.path()};
+        xt::Player running({}, env);
+        QVERIFY(!running.window().isEmpty());
+        const QStringList own = settingsFolders(tmp.path());
+        QCOMPARE(own.size(), 1);
+        {
+            xt::Player a({}, env), b({}, env), c({}, env);
+            for (xt::Player *killed : {&a, &b, &c}) {
+                QVERIFY(!killed->window().isEmpty());
+                ::kill(pid_t(killed->process().processId()), SIGKILL);
+                QVERIFY(killed->waitExit());
+            }
+        }
+        QCOMPARE(settingsFolders(tmp.path()).size(), 4);
+        xt::Player next({}, env);
+        QVERIFY(!next.window().isEmpty());
+        const QStringList left = settingsFolders(tmp.path());
+        QCOMPARE(left.size(), 2);
+        QVERIFY(left.contains(own.constFirst()));
+        for (xt::Player *p : {&running, &next}) {
+            p->activate();
+            p->keys(u"shift+Delete"_s);
+            QVERIFY(p->waitExit());
+        }
         QCOMPARE(filesUnder(tmp.path()), QStringList());
     }
 
