@@ -21,6 +21,15 @@ TForm1::TForm1() : TForm(u":/forms/SDIMAIN.form"_s)
                               [this] { return titleGateOpen(); }});
 }
 
+void TForm1::Loaded()
+{
+    TForm::Loaded();
+    // What the player does with which file, for a screen reader to say as it
+    // changes; the caption stays the title gate's.
+    connect(MediaPlayer1->device(), &MediaDevice::changed, this,
+            [this] { setAccessibleDescription(MediaPlayer1->device()->stateText()); });
+}
+
 // --- commands ----------------------------------------------------------------
 
 bool TForm1::titleGateOpen() const

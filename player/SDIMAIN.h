@@ -65,6 +65,7 @@ class TForm1 : public TForm
 
 public:
     TForm1();
+    void Loaded() override;
 
     TImage *Image1 = nullptr, *Image2 = nullptr, *c = nullptr, *Image4 = nullptr, *Image5 = nullptr,
            *Image6 = nullptr, *Image3 = nullptr, *Image7 = nullptr, *Image8 = nullptr, *Image9 = nullptr,

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -408,6 +409,21 @@ void TApplication::ShowException(const Exception &e)
     box.exec();
 }
 
+// Opens the context menu of `widget` as the Menu key would; false when it is
+// not one of our controls.
+static bool openContextMenu(QWidget *widget)
+{
+    // Shift+F10 is the desktop's other context-menu key: our controls get the
+    // request the Menu key brings them (Qt makes it only for the Menu key).
+    // Other widgets (the web pages) answer Shift+F10 themselves.
+    if (!widget->property("kavroControl").isValid() || !widget->isEnabled())
+        return false;
+    const QPoint pos = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &request);
+    return true;
+}
+
 bool TApplication::eventFilter(QObject *watched, QEvent *event)
 {
 #ifdef KAVRO_BENCH_MARKS
@@ -440,5 +456,8 @@ bool TApplication::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
+    if (type == QEvent::KeyPress && sequence == QKeySequence(Qt::SHIFT | Qt::Key_F10) && openContextMenu(widget))
+        return true;
     return QObject::eventFilter(watched, event);
 }
+

@@ -4,9 +4,13 @@
 #include "platform/core/guard.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/gauges.h"
+#include "platform/controls/menus.h"
 #include "platform/controls/stdctrls.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QPointer>
 
 #include <algorithm>
@@ -203,8 +207,205 @@ private:
     }
 };
 
+// Menus made accessible by makeMenuAccessible() carry this property.
+constexpr char kAccessibleMenu[] = "kavroAccessibleMenu";
+
+bool isOurMenu(const QObject *object)
+{
+    return object && object->property(kAccessibleMenu).toBool();
+}
+
+// The menu that lists `action` (a sub-menu's item is listed by its parent).
+QMenu *menuListing(const QAction *action)
+{
+    for (QObject *o : action->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(o); menu && menu != action->menu() && isOurMenu(menu))
+            return menu;
+    return nullptr;
+}
+
+// A caption as it is read: the '&' that marks its access key dropped, "&&" read as '&'.
+QString readCaption(const QString &text, QChar *accessKey = nullptr)
+{
+    QString read;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != u'&' && accessKey && accessKey->isNull())
+                *accessKey = text[i].toUpper();
+        }
+        read += text[i];
+    }
+    return read;
+}
+
+// One entry of one of our menus: an item, a separator, or the item that opens
+// a sub-menu (which holds the sub-menu as its one child).
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    MenuItemAccessible(QMenu *menu, QAction *action) : m_menu(menu), m_action(action) {}
+
+    bool isValid() const override { return m_menu && m_action; }
+    QObject *object() const override { return m_action; }
+    QWindow *window() const override { return isValid() ? m_menu->windowHandle() : nullptr; }
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override { return {}; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAccessibleInterface *sub = child(0);
+        return sub && sub->rect().contains(x, y) ? sub : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return isValid() ? QAccessible::queryAccessibleInterface(m_menu.data()) : nullptr;
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && subMenu() ? QAccessible::queryAccessibleInterface(subMenu()) : nullptr;
+    }
+    int childCount() const override { return subMenu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && subMenu() && child->object() == subMenu() ? 0 : -1;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || m_action->isSeparator())
+            return {};
+        switch (t) {
+        case QAccessible::Name: return readCaption(m_action->text());
+        case QAccessible::Accelerator: return shortcutText();
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect box = m_menu->actionGeometry(m_action);
+        return QRect(m_menu->mapToGlobal(box.topLeft()), box.size());
+    }
+    QAccessible::Role role() const override
+    {
+        return isValid() && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid())
+            return s;
+        if (!m_menu->isVisible() || !m_action->isVisible())
+            s.invisible = true;
+        if (m_action->isSeparator() || !m_action->isEnabled()) {
+            s.disabled = true;
+        } else {
+            s.focusable = true;
+            s.selectable = true;
+        }
+        if (m_menu->activeAction() == m_action && m_menu->isVisible())
+            s.focused = s.selected = true;
+        if (QMenu *sub = subMenu()) {
+            // As the desktop's own menus tell an item that opens a sub-menu.
+            s.hasPopup = true;
+            s.expandable = true;
+            s.expanded = sub->isVisible();
+            s.collapsed = !sub->isVisible();
+        }
+        return s;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface && isValid() && !m_action->isSeparator())
+            return static_cast<QAccessibleActionInterface *>(this);
+        return nullptr;
+    }
+
+    // An item is pressed as if chosen; a sub-menu's item opens or closes it.
+    QStringList actionNames() const override { return {subMenu() ? showMenuAction() : pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (!isValid() || !m_action->isEnabled())
+            return;
+        if (action == pressAction() && !subMenu())
+            m_action->trigger();
+        else if (action == showMenuAction() && subMenu())
+            subMenu()->isVisible() ? subMenu()->hide() : m_menu->setActiveAction(m_action);
+    }
+    QStringList keyBindingsForAction(const QString &) const override
+    {
+        QChar accessKey;
+        readCaption(m_action ? m_action->text() : QString(), &accessKey);
+        const QString shortcut = shortcutText();
+        if (accessKey.isNull() && shortcut.isEmpty())
+            return {};
+        // One binding, in the three parts screen readers take apart.
+        return {QString(accessKey.isNull() ? QString() : QString(accessKey)) + u";;" + shortcut};
+    }
+
+private:
+    QMenu *subMenu() const { return isValid() ? m_action->menu() : nullptr; }
+    QString shortcutText() const
+    {
+        // Written as the menu shows it.
+        return isValid() ? TMenuItem::shortCutToText(m_action->shortcut()) : QString();
+    }
+
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_action;
+};
+
+// One of our popup menus: its entries in the order shown. While it is open
+// with no entry chosen it holds the focus itself, as it has just been opened.
+class MenuAccessible : public QAccessibleWidget
+{
+public:
+    explicit MenuAccessible(QMenu *menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+
+    int childCount() const override { return int(menu()->actions().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QAction *> actions = menu()->actions();
+        return index >= 0 && index < actions.size() ? QAccessible::queryAccessibleInterface(actions[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        auto *action = qobject_cast<QAction *>(child ? child->object() : nullptr);
+        return action ? int(menu()->actions().indexOf(action)) : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAction *action = menu()->actionAt(menu()->mapFromGlobal(QPoint(x, y)));
+        return action ? QAccessible::queryAccessibleInterface(action) : nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        QAction *active = menu()->activeAction();
+        return active ? QAccessible::queryAccessibleInterface(active) : nullptr;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = true;
+        s.focused = menu()->isVisible() && !menu()->activeAction() && QApplication::activePopupWidget() == menu();
+        return s;
+    }
+
+private:
+    QMenu *menu() const { return static_cast<QMenu *>(widget()); }
+};
+
 QAccessibleInterface *factory(const QString &, QObject *object)
 {
+    if (auto *menu = qobject_cast<QMenu *>(object); menu && isOurMenu(menu))
+        return new MenuAccessible(menu);
+    if (auto *action = qobject_cast<QAction *>(object))
+        if (QMenu *menu = menuListing(action))
+            return new MenuItemAccessible(menu, action);
     if (auto *host = qobject_cast<ControlHost *>(object))
         return new HostAccessible(host);
     if (auto *c = qobject_cast<TControl *>(object); c && !c->isWindowed())
@@ -221,4 +422,27 @@ void installAccessibility()
         QAccessible::installFactory(&factory);
         installed = true;
     }
+}
+
+void makeMenuAccessible(QMenu *menu)
+{
+    menu->setProperty(kAccessibleMenu, true);
+}
+
+void announceMenuOpened(QMenu *menu)
+{
+    if (!QAccessible::isActive() || !menu->isVisible() || menu->activeAction())
+        return;
+    QAccessibleEvent event(menu, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announceSubMenuShown(QMenu *subMenu)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.expanded = changed.collapsed = true;
+    QAccessibleStateChangeEvent event(subMenu->menuAction(), changed);
+    QAccessible::updateAccessibility(&event);
 }

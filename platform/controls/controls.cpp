@@ -1,6 +1,7 @@
 // TControl and TWinControl: geometry, visibility, fonts, tab order and painting graphic controls in creation order.
 #include "platform/controls/controls.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +14,20 @@ TControl::TControl(TComponent *owner) : TComponent(owner), m_font(new TFont(this
         m_parentFont = false;
         fontChanged();
     });
+}
+
+void TControl::setAccessibleDescription(const QString &text)
+{
+    if (text == m_accessibleDescription)
+        return;
+    m_accessibleDescription = text;
+    // A widget tells its own change; a graphic control's is told here.
+    if (QWidget *w = isWindowed() ? static_cast<TWinControl *>(this)->widget() : nullptr) {
+        w->setAccessibleDescription(text);
+    } else if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 TControl::~TControl()

@@ -35,7 +35,7 @@ class TControl : public TComponent
     Q_PROPERTY(QString Align READ Align WRITE setAlign)
     Q_PROPERTY(QString Hint MEMBER m_hint)
     Q_PROPERTY(QString AccessibleName MEMBER m_accessibleName)
-    Q_PROPERTY(QString AccessibleDescription MEMBER m_accessibleDescription)
+    Q_PROPERTY(QString AccessibleDescription READ AccessibleDescription WRITE setAccessibleDescription)
     Q_PROPERTY(TAccessibleRole AccessibleRole MEMBER m_accessibleRole)
 
 public:
@@ -80,6 +80,9 @@ public:
     void setAlign(const QString &align) { m_align = align; }
     QString AccessibleName() const { return m_accessibleName; }
     QString AccessibleDescription() const { return m_accessibleDescription; }
+    // A change is told to assistive technology, so that a screen reader can
+    // say the new text (a window's state, for instance).
+    void setAccessibleDescription(const QString &text);
     TAccessibleRole AccessibleRole() const { return m_accessibleRole; }
 
     TWinControl *Parent() const { return m_parent; }

@@ -2,6 +2,7 @@
 #include "platform/controls/menus.h"
 
 #include "platform/core/guard.h"
+#include "platform/controls/accessibility.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -232,10 +233,14 @@ void TMenuItem::fillMenu(QWidget *menu)
         const QString caption = withAccessKey(item->m_caption, taken);
         if (!item->m_items.isEmpty()) {
             auto *sub = new QMenu(caption, menu);
+            makeMenuAccessible(sub);
             sub->setStyle(menuStyle());
             sub->setObjectName(item->Name());
             sub->setIcon(icon);
             item->fillMenu(sub);
+            sub->menuAction()->setObjectName(item->Name());
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [sub] { announceSubMenuShown(sub); });
+            QObject::connect(sub, &QMenu::aboutToHide, sub, [sub] { announceSubMenuShown(sub); });
             if (qmenu)
                 qmenu->addMenu(sub);
             else if (bar)
@@ -287,10 +292,25 @@ bool TMenu::IsShortCut(const QKeySequence &key)
 void TPopupMenu::Popup(QPoint globalPos)
 {
     QMenu menu;
+    makeMenuAccessible(&menu);
     menu.setStyle(menuStyle());
     menu.setObjectName(Name());
     Items()->fillMenu(&menu);
+    // An item chosen by assistive technology (its press action) is triggered
+    // without the menu's own choosing: it closes the menu and counts as chosen.
+    QPointer<QAction> triggered;
+    QObject::connect(&menu, &QMenu::triggered, &menu, [&](QAction *action) {
+        triggered = action;
+        menu.hide();
+    });
+    // Opened with no item chosen, the menu itself has the focus: said so, as
+    // screen readers learn of an opened menu by its focus.
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu] {
+        QMetaObject::invokeMethod(&menu, [&menu] { announceMenuOpened(&menu); }, Qt::QueuedConnection);
+    });
     QAction *chosen = menu.exec(globalPos);
+    if (!chosen)
+        chosen = triggered;
     // The chosen item's handler runs after the menu has closed.
     if (chosen)
         if (auto *item = qobject_cast<TMenuItem *>(chosen->data().value<QObject *>()))

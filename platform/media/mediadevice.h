@@ -121,6 +121,10 @@ public:
     // notice), where playback broke with no command under way.
     void raisePlaybackFailure();
 
+    // What the device is doing with which file, for a screen reader to say, in
+    // the program's language: "Playing: clip.ogg", "Paused: clip.ogg",
+    // "Stopped: clip.ogg"; empty while no device is open.
+    QString stateText() const;
     // The device type for a file name, from its extension.
     static QString deviceTypeFor(const QString &fileName);
     // Repaints every visible window of the program at once: what the device

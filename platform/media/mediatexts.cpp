@@ -1,4 +1,4 @@
-// The media device's error texts (translated) and device types by extension: the program's side only.
+// The media device's error and state texts (translated) and device types by extension: the program's side only.
 #include "platform/media/mediadevice.h"
 
 #include <QCoreApplication>
@@ -103,4 +103,18 @@ QString Media::errorText(int code, const QString &fileName)
         return text.contains(u"%2"_s) ? text.arg(seconds) : text;
     }
     return QCoreApplication::translate("MediaDevice", "Unknown error code");
+}
+
+QString MediaDevice::stateText() const
+{
+    if (!isOpen())
+        return {};
+    // The name only, as in the error texts: that is what the user picked.
+    const QString name = QFileInfo(fileName()).fileName();
+    switch (mode()) {
+    case Playing: return QCoreApplication::translate("MediaDevice", "Playing: %1").arg(name);
+    case Paused: return QCoreApplication::translate("MediaDevice", "Paused: %1").arg(name);
+    case Stopped: return QCoreApplication::translate("MediaDevice", "Stopped: %1").arg(name);
+    default: return QCoreApplication::translate("MediaDevice", "Opened: %1").arg(name);
+    }
 }

@@ -54,6 +54,45 @@ def key_binding(obj):
     return action.getKeyBinding(0) if action.nActions else ""
 
 
+def description(obj):
+    """The description as the program has it now. Qt 6.4 sends the object
+    itself, not the new text, with a description's change event, so the
+    client's cached copy is not brought up to date: it is dropped first."""
+    obj.clear_cache()
+    return obj.description
+
+
+def states(obj):
+    obj.clear_cache()
+    return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
+
+
+def entries(menu):
+    """A menu's entries as a screen reader reads them: role, name and key
+    binding ("<access key>;<path>;<shortcut>"), a sub-menu's item with its
+    sub-menu's entries."""
+    read = []
+    for c in children(menu):
+        if c.getRoleName() == "separator":
+            read.append("-")
+            continue
+        sub = next((m for m in children(c) if m.getRoleName() == "popup menu"), None)
+        entry = (c.getRoleName(), c.name, key_binding(c))
+        if sub is not None:
+            entry += ("expandable" in states(c), entries(sub))
+        read.append(entry)
+    return read
+
+
+def close_menus(pid):
+    for _ in range(4):
+        if not menu_shown(pid):
+            return True
+        xdotool("key", "Escape")
+        wait(lambda: not menu_shown(pid), 1)
+    return not menu_shown(pid)
+
+
 def menu_shown(pid):
     """Whether the program shows a menu (a window of its own that the window
     manager leaves alone, larger than Qt's helper windows)."""
@@ -106,35 +145,81 @@ def main():
         window = xdotool("search", "--all", "--sync", "--onlyvisible", "--pid", str(player.pid), "--name", "^Kavro$")
         window = window.splitlines()[0]
 
-        # The buttons in the order they stand, left to right.
-        check("the buttons, left to right", [c.name for c in children(frame) if c.getRoleName() == "push button"],
+        # The buttons in the order they stand, left to right; the three that
+        # stop are told apart by what their pictures show.
+        buttons = [c for c in children(frame) if c.getRoleName() == "push button"]
+        check("the buttons, left to right", [c.name for c in buttons],
               ["Стоп", "Пауза", "Воспроизвести", "Стоп", "Стоп"])
+        stops = [c.description for c in buttons if c.name == "Стоп"]
+        check("the three stop buttons' descriptions differ", len(set(stops)) == 3 and all(stops), True)
+        check("the outer buttons' descriptions", [stops[0], stops[2]],
+              ["Кнопка со значком «Предыдущий»", "Кнопка со значком «Следующий»"])
 
-        # The context menu, reached as a screen reader reaches it, through the
-        # item that gets the focus: names without the shortcut, the shortcut
-        # as the key binding.
+        # The context menu, reached as a screen reader reaches it: the menu
+        # takes the focus as it opens, then the item that Down chooses.
         geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
         xdotool("windowactivate", "--sync", window)
         xdotool("mousemove", str(int(geometry["X"]) + 300), str(int(geometry["Y"]) + 45))
+        focused.clear()
         xdotool("click", "3")
         if not wait(lambda: menu_shown(player.pid), 5):
             failures.append("no context menu")
             return
+        menu = wait(lambda: next((s for s in focused if s.getRoleName() == "popup menu"), None), 5)
+        check("the opened menu takes the focus", menu is not None, True)
         xdotool("key", "Down")
         item = wait(lambda: next((s for s in reversed(focused) if s.getRoleName() == "menu item"), None))
         if item is None:
             failures.append("no menu item got the focus")
         else:
             check("the focused menu item", item.name, "Открыть файл...")
-            items = [(c.name, key_binding(c)) for c in children(item.parent) if c.getRoleName() == "menu item"]
-            check("the context menu's items and key bindings", items,
-                  [("Открыть файл...", "Ins"), ("Воспроизведение", ""), ("Вид", ""), ("Справка", ""),
-                   ("Выйти", "Shift+Del")])
-        xdotool("key", "Escape")
+            check("the focused item's menu", item.parent.getRoleName(), "popup menu")
+            # Names without the shortcut; the shortcut, after the access key
+            # where there is one, as the key binding.
+            check("the context menu's entries", entries(item.parent), [
+                ("menu item", "Открыть файл...", ";;Ins"), "-",
+                ("menu item", "Воспроизведение", "", True, [
+                    ("menu item", "Воспроивести", ";;Ctrl+P"), ("menu item", "Пауза", ";;Ctrl+H"),
+                    ("menu item", "Стоп", ";;Ctrl+S")]),
+                ("menu item", "Вид", "", True, [
+                    ("menu item", "Кнопки", "", True, [
+                        ("menu item", "Классический", ";;Ctrl+I"), ("menu item", "Интерфейс Mirest", "M;;Ctrl+L")])]),
+                ("menu item", "Справка", "", True, [
+                    ("menu item", "Сообщение об ошибке...", ";;Ctrl+E"),
+                    ("menu item", "Проверка обновлений...", ";;Ctrl+U"),
+                    ("menu item", "Пожертвования...", ";;F10"), "-",
+                    ("menu item", "О программе Kavro...", "K;;F1")]),
+                "-", ("menu item", "Выйти", ";;Shift+Del")])
+            # A sub-menu's item says whether its sub-menu is open.
+            xdotool("key", "Down")
+            playback = wait(lambda: next((s for s in reversed(focused) if s.name == "Воспроизведение"), None), 5)
+            check("a closed sub-menu's item", playback and {"collapsed", "expanded"} & states(playback), {"collapsed"})
+            xdotool("key", "Right")
+            wait(lambda: focused[-1].name == "Воспроивести", 5)
+            check("an open sub-menu's item", playback and {"collapsed", "expanded"} & states(playback), {"expanded"})
+        check("Esc closes the menus", close_menus(player.pid), True)
 
-        # The gauge's value follows playback.
+        # Shift+F10 opens the window's menu where the Menu key does, in both
+        # views; the menu's shortcuts still act once each.
+        for view, keys in (("the picture buttons' view", "ctrl+l"), ("the classic view", "ctrl+i")):
+            xdotool("windowactivate", "--sync", window)
+            xdotool("key", keys)
+            for opener in ("Menu", "shift+F10"):
+                xdotool("windowactivate", "--sync", window)
+                xdotool("key", opener)
+                check(f"{opener} opens the menu in {view}", bool(wait(lambda: menu_shown(player.pid), 5)), True)
+                close_menus(player.pid)
+        xdotool("key", "ctrl+l")
+
+        # The player's state and file are the window's description, told as
+        # it changes; the title stays the title gate's.
+        described = []
+        pyatspi.Registry.registerEventListener(
+            lambda e: e.source == frame and described.append(e.any_data),
+            "object:property-change:accessible-description")
         gauge = next((c for c in children(frame) if c.getRoleName() == "progress bar"), None)
         check("the gauge's value before any file", gauge.queryValue().currentValue if gauge else None, 0.0)
+        check("the description before any file", frame.description, "")
         xdotool("windowactivate", "--sync", window)
         xdotool("key", "Insert")
         dialog = wait(lambda: xdotool("search", "--all", "--onlyvisible", "--pid", str(player.pid), "--name",
@@ -147,10 +232,31 @@ def main():
         xdotool("key", "Return")
         wait(lambda: not xdotool("search", "--all", "--onlyvisible", "--pid", str(player.pid), "--name",
                                  "^Открыть файл мультимедиа$"))
-        xdotool("windowactivate", "--sync", window)
+        check("opened: the description", wait(lambda: description(frame) == "Stopped: tone.wav", 10) and
+              description(frame), "Stopped: tone.wav")
+        for keys, expected in (("ctrl+p", "Playing: tone.wav"), ("ctrl+h", "Paused: tone.wav"),
+                               ("ctrl+h", "Playing: tone.wav"), ("ctrl+s", "Stopped: tone.wav")):
+            described.clear()
+            xdotool("windowactivate", "--sync", window)
+            xdotool("key", keys)
+            told = wait(lambda: described and description(frame) == expected, 10)
+            check(f"{keys}: the description, with its change event", told and description(frame), expected)
         xdotool("key", "ctrl+p")
         moved = wait(lambda: gauge.queryValue().currentValue > 0, 10) if gauge else None
         check("the gauge's value moves with playback", bool(moved), True)
+        described.clear()
+        ended = wait(lambda: described and description(frame) == "Stopped: tone.wav", 15)
+        check("the end of playback: the description", ended and description(frame), "Stopped: tone.wav")
+
+        # The about window closes with Esc, as with its OK button.
+        xdotool("windowactivate", "--sync", window)
+        xdotool("key", "F1")
+        about = wait(lambda: next((c for c in children(app) if c.name.startswith("О программе")
+                                   and "showing" in states(c)), None), 10)
+        check("F1 shows the about window", about is not None, True)
+        if about is not None:
+            xdotool("key", "Escape")
+            check("Esc closes the about window", bool(wait(lambda: "showing" not in states(about), 5)), True)
     finally:
         if player:
             player.kill()

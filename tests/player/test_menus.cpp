@@ -2,6 +2,7 @@
 #include "../common/modal.h"
 #include "../common/player.h"
 #include "../common/testmain.h"
+#include "platform/controls/accessibility.h"
 #include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
 
@@ -70,23 +71,29 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("path");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("keyBinding");
-        QTest::newRow("open") << QList<int>{0} << u"Открыть файл..."_s << u"Ins"_s;
-        QTest::newRow("submenu") << QList<int>{2} << u"Воспроизведение"_s << QString();
-        QTest::newRow("play") << QList<int>{2, 0} << u"Воспроивести"_s << u"Ctrl+P"_s;
-        QTest::newRow("access key and shortcut") << QList<int>{3, 0, 1} << u"Интерфейс Mirest"_s << u"Ctrl+L"_s;
-        QTest::newRow("about") << QList<int>{4, 4} << u"О программе Kavro..."_s << u"F1"_s;
-        QTest::newRow("exit") << QList<int>{6} << u"Выйти"_s << u"Shift+Del"_s;
+        QTest::addColumn<bool>("subMenu");
+        QTest::newRow("open") << QList<int>{0} << u"Открыть файл..."_s << u";;Ins"_s << false;
+        QTest::newRow("submenu") << QList<int>{2} << u"Воспроизведение"_s << QString() << true;
+        QTest::newRow("play") << QList<int>{2, 0} << u"Воспроивести"_s << u";;Ctrl+P"_s << false;
+        QTest::newRow("submenu of a submenu") << QList<int>{3, 0} << u"Кнопки"_s << QString() << true;
+        QTest::newRow("access key and shortcut") << QList<int>{3, 0, 1} << u"Интерфейс Mirest"_s << u"M;;Ctrl+L"_s
+                                                 << false;
+        QTest::newRow("about") << QList<int>{4, 4} << u"О программе Kavro..."_s << u"K;;F1"_s << false;
+        QTest::newRow("exit") << QList<int>{6} << u"Выйти"_s << u";;Shift+Del"_s << false;
     }
     // What assistive technology reads of a menu item: its caption as its
-    // name, without the shortcut, and the shortcut as its key binding (the
-    // AT-SPI bridge takes the press action's key bindings, else the item's
-    // accelerator text).
+    // name, without the shortcut, and its access key and shortcut as its key
+    // binding, in the three parts screen readers take apart
+    // ("<access key>;<path>;<shortcut>"); an item with a sub-menu reads as
+    // one that expands.
     void accessibleItems()
     {
         QFETCH(QList<int>, path);
         QFETCH(QString, name);
         QFETCH(QString, keyBinding);
+        QFETCH(bool, subMenu);
         QMenu menu;
+        makeMenuAccessible(&menu);
         form().PopupMenu1->Items()->fillMenu(&menu);
         menu.popup(form().window()->pos());
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
@@ -100,13 +107,14 @@ private Q_SLOTS:
         }
         QVERIFY(item);
         QCOMPARE(item->role(), QAccessible::MenuItem);
+        QCOMPARE(item->parent()->role(), QAccessible::PopupMenu);
         QCOMPARE(item->text(QAccessible::Name), name);
+        QCOMPARE(item->text(QAccessible::Accelerator), keyBinding.section(u';', 2));
+        QCOMPARE(bool(item->state().expandable), subMenu);
+        QCOMPARE(bool(item->state().collapsed), subMenu);
         QAccessibleActionInterface *actions = item->actionInterface();
         QVERIFY(actions);
-        QStringList keys = actions->keyBindingsForAction(actions->actionNames().value(0));
-        if (keys.isEmpty() && !item->text(QAccessible::Accelerator).isEmpty())
-            keys << item->text(QAccessible::Accelerator);
-        QCOMPARE(keys.value(0), keyBinding);
+        QCOMPARE(actions->keyBindingsForAction(actions->actionNames().value(0)).value(0), keyBinding);
         menu.close();
     }
 
@@ -174,6 +182,33 @@ private Q_SLOTS:
         QTRY_VERIFY(seen->seen);
         QCOMPARE(seen->name, u"PopupMenu1"_s);
         QCOMPARE(seen->topLeft, host()->mapToGlobal(QPoint(0, 0)));
+    }
+
+    // Shift+F10 brings the request the Menu key brings, in both views; the
+    // classic view's bar passes it on to the window.
+    void shiftF10OpensMenuAtTopLeft_data()
+    {
+        QTest::addColumn<bool>("classic");
+        QTest::newRow("picture buttons") << false;
+        QTest::newRow("classic bar") << true;
+    }
+    void shiftF10OpensMenuAtTopLeft()
+    {
+        QFETCH(bool, classic);
+        classic ? form().N35Click(nullptr) : form().Mirest2Click(nullptr);
+        QWidget *target = form().window();
+        if (classic) {
+            form().window()->activateWindow();
+            target = form().MediaPlayer1->widget();
+            target->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), target);
+        }
+        auto seen = answerNextMenu();
+        QTest::keyClick(target, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(seen->seen);
+        QCOMPARE(seen->name, u"PopupMenu1"_s);
+        QCOMPARE(seen->topLeft, host()->mapToGlobal(QPoint(0, 0)));
+        form().Mirest2Click(nullptr);
     }
 
     void viewSwitchingByShortcut()

@@ -111,5 +111,21 @@
         <source>No sound output is available: the sound server or device does not answer</source>
         <translation>Нет вывода звука: звуковой сервер или устройство не отвечают</translation>
     </message>
+    <message>
+        <source>Playing: %1</source>
+        <translation>Воспроизведение: %1</translation>
+    </message>
+    <message>
+        <source>Paused: %1</source>
+        <translation>Пауза: %1</translation>
+    </message>
+    <message>
+        <source>Stopped: %1</source>
+        <translation>Остановлено: %1</translation>
+    </message>
+    <message>
+        <source>Opened: %1</source>
+        <translation>Открыто: %1</translation>
+    </message>
 </context>
 </TS>
