@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QPainter>
 #include <QTimer>
@@ -254,14 +253,6 @@ QPushButton *TButton::button()
         m_button->setAutoDefault(true);
         apply();
         connect(m_button, &QPushButton::clicked, this, [this] { HandlerGuard::run([this] { Click(); }); });
-        // The window's cancel button: Esc anywhere in its window clicks it.
-        if (m_cancel) {
-            auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), m_button);
-            connect(esc, &QShortcut::activated, this, [this] {
-                if (m_button->isVisible() && m_button->isEnabled())
-                    HandlerGuard::run([this] { Click(); });
-            });
-        }
         adopt(this, m_button);
     }
     return m_button;

@@ -125,7 +125,6 @@ private:
 };
 
 // A push button; a non-zero ModalResult closes a modal window with that result.
-// The cancel button (Cancel) is clicked by Esc anywhere in its window.
 // Like the other standard controls of hidden windows, the Qt control is made
 // when its window is first about to be shown (or when asked for): making
 // controls loads the font database and styles, which must not delay start-up.

@@ -248,15 +248,6 @@ def main():
         ended = wait(lambda: described and description(frame) == "Stopped: tone.wav", 15)
         check("the end of playback: the description", ended and description(frame), "Stopped: tone.wav")
 
-        # The about window closes with Esc, as with its OK button.
-        xdotool("windowactivate", "--sync", window)
-        xdotool("key", "F1")
-        about = wait(lambda: next((c for c in children(app) if c.name.startswith("О программе")
-                                   and "showing" in states(c)), None), 10)
-        check("F1 shows the about window", about is not None, True)
-        if about is not None:
-            xdotool("key", "Escape")
-            check("Esc closes the about window", bool(wait(lambda: "showing" not in states(about), 5)), True)
     finally:
         if player:
             player.kill()

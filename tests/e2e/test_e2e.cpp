@@ -894,17 +894,14 @@ private Q_SLOTS:
         QVERIFY2(qAbs(first.center().x() - 640) <= 12 && qAbs(first.center().y() - 512) <= 20,
                  qPrintable(u"%1,%2 %3x%4"_s.arg(first.x()).arg(first.y()).arg(first.width()).arg(first.height())));
         const QImage look = xt::screenshot().copy(xt::geometry(about));
-        // Tab to the text and Enter there does not close it; Esc does, as OK.
+        // Esc does nothing; Tab to the text and Enter there does not close it.
+        xt::run(u"xdotool"_s, {u"key"_s, u"Escape"_s});
+        QThread::msleep(300); // time for a closing that must not come
+        QVERIFY(!xt::findWindows(kAbout, player.process().processId()).isEmpty());
         xt::run(u"xdotool"_s, {u"key"_s, u"Tab"_s});
         xt::run(u"xdotool"_s, {u"key"_s, u"Return"_s});
         QThread::msleep(300); // time for a closing that must not come
         QVERIFY(!xt::findWindows(kAbout, player.process().processId()).isEmpty());
-        xt::run(u"xdotool"_s, {u"key"_s, u"Escape"_s});
-        QVERIFY(xt::waitFor([&] { return xt::findWindows(kAbout, player.process().processId()).isEmpty(); }));
-        player.activate();
-        player.keys(u"F1"_s);
-        about = xt::waitWindow(kAbout, player.process().processId());
-        QVERIFY(!about.isEmpty());
         if (!player.hasWindowManager())
             return; // moving and closing from outside need a window manager
         // Moved and closed, it comes back at the moved place, looking the same.
