@@ -24,10 +24,16 @@ TForm1::TForm1() : TForm(u":/forms/SDIMAIN.form"_s)
 void TForm1::Loaded()
 {
     TForm::Loaded();
-    // What the player does with which file, for a screen reader to say as it
-    // changes; the caption stays the title gate's.
-    connect(MediaPlayer1->device(), &MediaDevice::changed, this,
-            [this] { setAccessibleDescription(MediaPlayer1->device()->stateText()); });
+    // What the player does with which file: the window's description, for a
+    // screen reader to read when asked, and said as it changes; the caption
+    // stays the title gate's.
+    connect(MediaPlayer1->device(), &MediaDevice::changed, this, [this] {
+        const QString state = MediaPlayer1->device()->stateText();
+        if (state == AccessibleDescription())
+            return;
+        setAccessibleDescription(state);
+        Announce(state);
+    });
 }
 
 // --- commands ----------------------------------------------------------------

@@ -144,8 +144,97 @@ private:
     QPointer<TControl> m_control;
 };
 
+// Menus made accessible by makeMenuAccessible() carry this property; a
+// context menu also names the window it was opened from.
+constexpr char kAccessibleMenu[] = "kavroAccessibleMenu";
+constexpr char kMenuOpener[] = "kavroMenuOpener";
+
+bool isOurMenu(const QObject *object)
+{
+    return object && object->property(kAccessibleMenu).toBool();
+}
+
+QWidget *openerOf(const QMenu *menu)
+{
+    return qobject_cast<QWidget *>(menu->property(kMenuOpener).value<QObject *>());
+}
+
+// The context menus `window` has open. Qt counts no popup among the
+// application's children, so a window lists those opened from it as its own.
+QList<QMenu *> openMenus(const QWidget *window)
+{
+    QList<QMenu *> menus;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *menu = qobject_cast<QMenu *>(w); menu && menu->isVisible() && isOurMenu(menu) && openerOf(menu) == window)
+            menus.append(menu);
+    return menus;
+}
+
+// What announce() last told of a window: an object of the window's own,
+// read as a notification named by the text. It has no widget and is never
+// drawn.
+class Announcement : public QObject
+{
+public:
+    explicit Announcement(QWidget *window) : QObject(window) { setObjectName(QString::fromLatin1(kName)); }
+    static Announcement *of(const QWidget *window)
+    {
+        return dynamic_cast<Announcement *>(window->findChild<QObject *>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly));
+    }
+    QWidget *window() const { return static_cast<QWidget *>(parent()); }
+
+    QString text;
+
+private:
+    static constexpr char kName[] = "kavroAnnouncement";
+};
+
+class NotificationAccessible : public QAccessibleInterface
+{
+public:
+    explicit NotificationAccessible(Announcement *announcement) : m_announcement(announcement) {}
+
+    bool isValid() const override { return !m_announcement.isNull(); }
+    QObject *object() const override { return m_announcement; }
+    QWindow *window() const override { return isValid() ? m_announcement->window()->window()->windowHandle() : nullptr; }
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override { return {}; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return isValid() ? QAccessible::queryAccessibleInterface(m_announcement->window()) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return isValid() && t == QAccessible::Name ? m_announcement->text : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    // No box of its own: a point at the window's top-left corner.
+    QRect rect() const override
+    {
+        return isValid() ? QRect(m_announcement->window()->mapToGlobal(QPoint(0, 0)), QSize()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.readOnly = true;
+        if (!isValid() || !m_announcement->window()->isVisible())
+            s.invisible = true;
+        return s;
+    }
+
+private:
+    QPointer<Announcement> m_announcement;
+};
+
 // A window with graphic controls: Qt's own view of the widget, with the
-// listed graphic controls after its child widgets.
+// listed graphic controls after its child widgets, then the context menus
+// opened from it while they are shown, then its last announcement.
 class HostAccessible : public QAccessibleWidget
 {
 public:
@@ -154,23 +243,34 @@ public:
     {
     }
 
-    int childCount() const override { return QAccessibleWidget::childCount() + int(graphics().size()); }
+    int childCount() const override { return QAccessibleWidget::childCount() + int(extraChildren().size()); }
     QAccessibleInterface *child(int index) const override
     {
         const int widgets = QAccessibleWidget::childCount();
         if (index < widgets)
             return QAccessibleWidget::child(index);
-        const QList<TControl *> list = graphics();
+        const QObjectList list = extraChildren();
         index -= widgets;
-        return index < list.size() ? QAccessible::queryAccessibleInterface(list[index]) : nullptr;
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list[index]) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        if (auto *c = qobject_cast<TControl *>(child ? child->object() : nullptr); c && !c->isWindowed()) {
-            const qsizetype at = graphics().indexOf(c);
-            return at < 0 ? -1 : QAccessibleWidget::childCount() + int(at);
-        }
+        QObject *object = child ? child->object() : nullptr;
+        if (const qsizetype at = object ? extraChildren().indexOf(object) : -1; at >= 0)
+            return QAccessibleWidget::childCount() + int(at);
+        if (auto *c = qobject_cast<TControl *>(object); c && !c->isWindowed())
+            return -1;
         return QAccessibleWidget::indexOfChild(child);
+    }
+    // A window stays active while a context menu opened from it is shown, as it
+    // looks: the menu's grab of the keyboard can deactivate it for Qt, and a
+    // screen reader ignores the focus of a menu in a window that is not active.
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (widget()->isWindow() && !openMenus(widget()).isEmpty())
+            s.active = true;
+        return s;
     }
     // A point over a graphic control finds the one the mouse would reach.
     QAccessibleInterface *childAt(int x, int y) const override
@@ -186,6 +286,20 @@ public:
     }
 
 private:
+    // The children that are no child widgets: the graphic controls, the open
+    // context menus, the announcement.
+    QObjectList extraChildren() const
+    {
+        QObjectList list;
+        for (TControl *c : graphics())
+            list.append(c);
+        for (QMenu *menu : openMenus(widget()))
+            list.append(menu);
+        if (Announcement *a = Announcement::of(widget()); a && !a->text.isEmpty())
+            list.append(a);
+        return list;
+    }
+
     // The listed graphic controls in reading order, as they stand rather than
     // as they were made: rows from the top down, each row from left to right,
     // where controls whose boxes overlap in height share a row.
@@ -206,14 +320,6 @@ private:
         return list;
     }
 };
-
-// Menus made accessible by makeMenuAccessible() carry this property.
-constexpr char kAccessibleMenu[] = "kavroAccessibleMenu";
-
-bool isOurMenu(const QObject *object)
-{
-    return object && object->property(kAccessibleMenu).toBool();
-}
 
 // The menu that lists `action` (a sub-menu's item is listed by its parent).
 QMenu *menuListing(const QAction *action)
@@ -366,6 +472,17 @@ class MenuAccessible : public QAccessibleWidget
 public:
     explicit MenuAccessible(QMenu *menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
 
+    // A context menu belongs to the window it was opened from, a sub-menu to
+    // the item that opens it: screen readers take a shown object that is
+    // nobody's child for a dead one, and do not announce its focus.
+    QAccessibleInterface *parent() const override
+    {
+        if (QWidget *opener = openerOf(menu()))
+            return QAccessible::queryAccessibleInterface(opener);
+        if (menuListing(menu()->menuAction()))
+            return QAccessible::queryAccessibleInterface(menu()->menuAction());
+        return QAccessibleWidget::parent();
+    }
     int childCount() const override { return int(menu()->actions().size()); }
     QAccessibleInterface *child(int index) const override
     {
@@ -408,6 +525,8 @@ QAccessibleInterface *factory(const QString &, QObject *object)
             return new MenuItemAccessible(menu, action);
     if (auto *host = qobject_cast<ControlHost *>(object))
         return new HostAccessible(host);
+    if (auto *announcement = dynamic_cast<Announcement *>(object))
+        return new NotificationAccessible(announcement);
     if (auto *c = qobject_cast<TControl *>(object); c && !c->isWindowed())
         return new GraphicAccessible(c);
     return nullptr;
@@ -424,9 +543,33 @@ void installAccessibility()
     }
 }
 
-void makeMenuAccessible(QMenu *menu)
+void makeMenuAccessible(QMenu *menu, QWidget *opener)
 {
     menu->setProperty(kAccessibleMenu, true);
+    if (opener)
+        menu->setProperty(kMenuOpener, QVariant::fromValue<QObject *>(opener));
+}
+
+void announce(QWidget *window, const QString &text)
+{
+    Announcement *announcement = Announcement::of(window);
+    const bool added = !announcement || announcement->text.isEmpty();
+    if (!announcement)
+        announcement = new Announcement(window);
+    announcement->text = text;
+    if (!QAccessible::isActive() || text.isEmpty())
+        return;
+    // Listed from now on; its new name goes with the name's change event (so
+    // that a reader's copy of it is brought up to date), then it is told shown,
+    // which is what a screen reader says a notification on.
+    if (added) {
+        QAccessibleEvent created(announcement, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+    }
+    QAccessibleEvent renamed(announcement, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void announceMenuOpened(QMenu *menu)
@@ -434,6 +577,15 @@ void announceMenuOpened(QMenu *menu)
     if (!QAccessible::isActive() || !menu->isVisible() || menu->activeAction())
         return;
     QAccessibleEvent event(menu, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announceMenuClosed(QMenu *menu)
+{
+    QWidget *opener = openerOf(menu);
+    if (!QAccessible::isActive() || !opener || !opener->isActiveWindow())
+        return;
+    QAccessibleEvent event(opener, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }
 

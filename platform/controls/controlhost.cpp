@@ -220,7 +220,7 @@ void ControlHost::contextMenuEvent(QContextMenuEvent *event)
     }
     HandlerGuard::run([&] {
         if (TWinControl *owner = menuOwner())
-            owner->PopupMenu()->Popup(owner->widget()->mapToGlobal(QPoint(0, 0)));
+            owner->PopupMenu()->Popup(owner->widget()->mapToGlobal(QPoint(0, 0)), this);
     });
 }
 
@@ -249,6 +249,6 @@ bool ControlHost::popupAt(QPoint clientPos, QPoint globalPos)
         if (TWinControl *owner = menuOwner())
             menu = owner->PopupMenu();
     if (menu)
-        menu->Popup(globalPos);
+        menu->Popup(globalPos, this);
     return menu != nullptr;
 }

@@ -2,6 +2,7 @@
 #include "platform/controls/forms.h"
 
 #include "platform/core/guard.h"
+#include "platform/controls/accessibility.h"
 #include "platform/controls/formreader.h"
 #include "platform/controls/menus.h"
 
@@ -104,6 +105,11 @@ void TForm::setCaption(const QString &caption)
 {
     TControl::setCaption(caption);
     updateWindowTitle();
+}
+
+void TForm::Announce(const QString &text)
+{
+    announce(widget(), text);
 }
 
 void TForm::setTaskBarTitle(const QString &title)

@@ -67,6 +67,9 @@ public:
     // Without the left button held there is nothing to follow.
     void SendMoveRequest();
     bool isModal() const { return m_modalLoop != nullptr; }
+    // Has screen readers say `text` now, as a notification of this window
+    // (what a sighted user sees change in it); nothing shows.
+    void Announce(const QString &text);
 
     // The title the window shows to the window manager and the task bar in
     // place of its Caption (a null text: the Caption).

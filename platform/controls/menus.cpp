@@ -289,10 +289,10 @@ bool TMenu::IsShortCut(const QKeySequence &key)
     return true;
 }
 
-void TPopupMenu::Popup(QPoint globalPos)
+void TPopupMenu::Popup(QPoint globalPos, QWidget *opener)
 {
     QMenu menu;
-    makeMenuAccessible(&menu);
+    makeMenuAccessible(&menu, opener);
     menu.setStyle(menuStyle());
     menu.setObjectName(Name());
     Items()->fillMenu(&menu);
@@ -311,6 +311,10 @@ void TPopupMenu::Popup(QPoint globalPos)
     QAction *chosen = menu.exec(globalPos);
     if (!chosen)
         chosen = triggered;
+    // A chosen item's command tells what it does; without one, the window
+    // that opened the menu is back.
+    if (!chosen)
+        announceMenuClosed(&menu);
     // The chosen item's handler runs after the menu has closed.
     if (chosen)
         if (auto *item = qobject_cast<TMenuItem *>(chosen->data().value<QObject *>()))

@@ -9,6 +9,7 @@
 
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 class TMenuItem : public TComponent
 {
@@ -81,8 +82,9 @@ public:
     using TMenu::TMenu;
     bool AutoPopup() const { return m_autoPopup; }
     // Opens the menu with its top-left corner at `globalPos`; the chosen item's
-    // handler runs after the menu has closed.
-    void Popup(QPoint globalPos);
+    // handler runs after the menu has closed. `opener` is the window the menu
+    // is asked for in: screen readers read the open menu as its child.
+    void Popup(QPoint globalPos, QWidget *opener = nullptr);
 
 private:
     bool m_autoPopup = true;

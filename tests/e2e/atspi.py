@@ -167,6 +167,14 @@ def main():
             return
         menu = wait(lambda: next((s for s in focused if s.getRoleName() == "popup menu"), None), 5)
         check("the opened menu takes the focus", menu is not None, True)
+        # A screen reader says the focus of an object only if it is its
+        # parent's child, in a window that is active: the open menu is the
+        # window's, which stays active while it is open.
+        if menu is not None:
+            at = menu.getIndexInParent()
+            check("the open menu's parent", menu.parent == frame, True)
+            check("the open menu among its window's children", at >= 0 and frame[at] == menu, True)
+            check("the window while its menu is open", "active" in states(frame), True)
         xdotool("key", "Down")
         item = wait(lambda: next((s for s in reversed(focused) if s.getRoleName() == "menu item"), None))
         if item is None:
@@ -198,6 +206,19 @@ def main():
             wait(lambda: focused[-1].name == "Воспроивести", 5)
             check("an open sub-menu's item", playback and {"collapsed", "expanded"} & states(playback), {"expanded"})
         check("Esc closes the menus", close_menus(player.pid), True)
+        check("the closed menu is no child of the window",
+              [c.getRoleName() for c in children(frame) if c.getRoleName() == "popup menu"], [])
+
+        # Closed with nothing chosen, the menu gives the focus back to its
+        # window, which a screen reader then says.
+        xdotool("windowactivate", "--sync", window)
+        xdotool("key", "Menu")
+        wait(lambda: menu_shown(player.pid), 5)
+        focused.clear()
+        xdotool("key", "Escape")
+        back = wait(lambda: frame in focused, 5)
+        check("Esc: the window has the focus again", bool(back), True)
+        close_menus(player.pid)
 
         # Shift+F10 opens the window's menu where the Menu key does, in both
         # views; the menu's shortcuts still act once each.
@@ -212,11 +233,22 @@ def main():
         xdotool("key", "ctrl+l")
 
         # The player's state and file are the window's description, told as
-        # it changes; the title stays the title gate's.
+        # it changes; the title stays the title gate's. Each change is also
+        # said once: a notification of the window, named by the new text, is
+        # told shown (what a screen reader says a notification on).
         described = []
         pyatspi.Registry.registerEventListener(
             lambda e: e.source == frame and described.append(e.any_data),
             "object:property-change:accessible-description")
+        notified = []
+
+        def shown(e):
+            try:  # the open dialog's objects go away as they are hidden
+                if e.detail1 and e.source.getRoleName() == "notification":
+                    notified.append((e.source.name, e.source.parent == frame))
+            except Exception:
+                pass
+        pyatspi.Registry.registerEventListener(shown, "object:state-changed:showing")
         gauge = next((c for c in children(frame) if c.getRoleName() == "progress bar"), None)
         check("the gauge's value before any file", gauge.queryValue().currentValue if gauge else None, 0.0)
         check("the description before any file", frame.description, "")
@@ -234,19 +266,28 @@ def main():
                                  "^Открыть файл мультимедиа$"))
         check("opened: the description", wait(lambda: description(frame) == "Stopped: tone.wav", 10) and
               description(frame), "Stopped: tone.wav")
+        check("opened: said", wait(lambda: notified, 5) and notified, [("Stopped: tone.wav", True)])
         for keys, expected in (("ctrl+p", "Playing: tone.wav"), ("ctrl+h", "Paused: tone.wav"),
                                ("ctrl+h", "Playing: tone.wav"), ("ctrl+s", "Stopped: tone.wav")):
             described.clear()
+            notified.clear()
             xdotool("windowactivate", "--sync", window)
             xdotool("key", keys)
             told = wait(lambda: described and description(frame) == expected, 10)
             check(f"{keys}: the description, with its change event", told and description(frame), expected)
+            wait(lambda: notified, 5)
+            wait(lambda: len(notified) > 1, 0.5)  # time for a second one that must not come
+            check(f"{keys}: said once, as the window's notification", notified, [(expected, True)])
+        notes = [c for c in children(frame) if c.getRoleName() == "notification"]
+        check("the window's last notification", [c.name for c in notes], ["Stopped: tone.wav"])
         xdotool("key", "ctrl+p")
         moved = wait(lambda: gauge.queryValue().currentValue > 0, 10) if gauge else None
         check("the gauge's value moves with playback", bool(moved), True)
         described.clear()
+        notified.clear()
         ended = wait(lambda: described and description(frame) == "Stopped: tone.wav", 15)
         check("the end of playback: the description", ended and description(frame), "Stopped: tone.wav")
+        check("the end of playback: said", wait(lambda: notified, 5) and notified, [("Stopped: tone.wav", True)])
 
     finally:
         if player:
