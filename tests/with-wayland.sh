@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs one command as a client of a private, headless Wayland compositor of
-# the common desktops, with no X server at all, then tears it down:
-#   with-wayland.sh mutter|kwin COMMAND...
-# mutter (GNOME) draws no window decorations for Wayland clients, so Qt draws
-# its own; KWin (KDE) draws them itself. Each gets a session bus of its own,
-# which the command shares. (weston: with-weston.sh.)
+# Runs one command as a client of a private, headless Wayland compositor,
+# with no X server at all, then tears it down:
+#   with-wayland.sh weston|mutter|kwin COMMAND...
+# weston (--debug, so that weston-screenshooter may take shots); mutter
+# (GNOME), which draws no window decorations for Wayland clients, so Qt draws
+# its own; KWin (KDE), which draws them itself. mutter and KWin want a session
+# bus: they get one of their own, which the command shares.
 set -u
 compositor=$1
 shift
-if [ "${KAVRO_IN_BUS:-}" != 1 ]; then
+if [ "$compositor" != weston ] && [ "${KAVRO_IN_BUS:-}" != 1 ]; then
   export KAVRO_IN_BUS=1
   exec dbus-run-session -- "$0" "$compositor" "$@"
 fi
@@ -17,8 +18,14 @@ export XDG_RUNTIME_DIR=$(mktemp -d)
 chmod 700 "$XDG_RUNTIME_DIR"
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 socket=kavro-$compositor
-size=${KAVRO_WAYLAND_SCREEN:-1280x1024}
+default_size=1280x1024
+[ "$compositor" = weston ] && default_size=1920x1200
+size=${KAVRO_WAYLAND_SCREEN:-$default_size}
 case $compositor in
+  weston)
+    weston --backend=headless-backend.so --use-pixman --socket=$socket --idle-time=0 --debug \
+      --width="${size%x*}" --height="${size#*x}" >"$XDG_RUNTIME_DIR/compositor.log" 2>&1 &
+    ;;
   mutter)
     mutter --headless --wayland --no-x11 --virtual-monitor "$size" --wayland-display=$socket \
       >"$XDG_RUNTIME_DIR/compositor.log" 2>&1 &
