@@ -50,8 +50,8 @@ fuzz: setup
 	@tools/setup.sh clang libclang-rt-14-dev
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_FUZZ=ON \
 	  -DBUILD_TESTING=OFF -DKAVRO_FUZZ_SECONDS=$(FUZZ_SECONDS)
-	cmake --build build-fuzz -j$(JOBS) --target fuzz_bmp fuzz_png fuzz_jpeg fuzz_form
-	for t in bmp png jpeg form; do cmake --build build-fuzz --target run_fuzz_$$t || exit 1; done
+	cmake --build build-fuzz -j$(JOBS) --target fuzz_bmp fuzz_png fuzz_jpeg fuzz_form fuzz_frames
+	for t in bmp png jpeg form frames; do cmake --build build-fuzz --target run_fuzz_$$t || exit 1; done
 
 # Benchmarks, each figure beside its reference measured in the same run (mpv,
 # a reference program of the video benchmark, is installed for it). Every

@@ -1,7 +1,9 @@
 // Playback benchmarks, each beside its reference in the same run:
 //  - CPU time over 10 s of playing a 60 s Ogg Vorbis file: the player (opened
 //    and started as a user would) against gst-launch-1.0 playbin;
-//  - opening a one-hour MP3: the player's open command against a bare playbin preroll.
+//  - opening a one-hour MP3: the player's open command against a bare playbin preroll;
+//  - opening a one-hour VBR MP3 with no Xing frame (half silence, half noise):
+//    the same, and the length against the length it was made with.
 #include "platform/app/application.h"
 #include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gst/gst.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -123,5 +126,53 @@ int main(int argc, char *argv[])
     std::printf("open of a one-hour MP3: kavro %.1f ms, bare playbin preroll %.1f ms, ratio %.2f (goal <= %.2f)\n", o,
                 p, o / p, openGoal);
     within = withinGoal("open ratio of a one-hour MP3", o / p, openGoal) && within;
+
+    // Open of a one-hour VBR MP3 without a length header: its length is
+    // counted from the frames while the pipeline prerolls.
+    const QString vbr = dir.filePath(u"hour-vbr.mp3"_s);
+    const int halfBuffers = 1800 * 44100 / 1024;
+    const double madeMs = 2.0 * halfBuffers * 1024 * 1000 / 44100;
+    const QString half = u"audiotestsrc wave=%1 num-buffers=%2 samplesperbuffer=1024 ! "
+                         "audio/x-raw,rate=44100,channels=1 ! c. "_s;
+    QProcess encode;
+    encode.start(u"gst-launch-1.0"_s,
+                 QStringList{u"-q"_s}
+                     + QProcess::splitCommand(QString(u"concat name=c ! identity single-segment=true ! audioconvert ! "
+                                              "lamemp3enc ! filesink location=\"%1\" "_s.arg(vbr)
+                                              + half.arg(u"silence"_s).arg(halfBuffers)
+                                              + half.arg(u"pink-noise"_s).arg(halfBuffers))));
+    QFile vbrFile(vbr);
+    if (!encode.waitForFinished(300000) || encode.exitCode() != 0 || !vbrFile.open(QIODevice::ReadOnly)) {
+        std::printf("NOT MEASURED: open of a one-hour VBR MP3 (could not make it)\n");
+        return 1;
+    }
+    // GStreamer's encoder writes no Xing frame: the first frame holds sound.
+    const QByteArray firstFrame = vbrFile.read(1024);
+    if (firstFrame.contains("Xing") || firstFrame.contains("Info") || firstFrame.contains("VBRI")) {
+        std::printf("NOT MEASURED: the one-hour VBR MP3 has a length header\n");
+        return 1;
+    }
+    std::vector<double> vbrOpens, vbrBare;
+    int vbrLength = 0;
+    for (int i = 0; i < 7; ++i) {
+        QElapsedTimer t;
+        t.start();
+        Form1->MediaPlayer1->setFileName(vbr);
+        Form1->MediaPlayer1->Open();
+        vbrLength = Form1->MediaPlayer1->Length();
+        Form1->Gauge1->setMaxValue(vbrLength);
+        vbrOpens.push_back(t.nsecsElapsed() / 1e6);
+        Form1->MediaPlayer1->Close();
+        vbrBare.push_back(bareOpen(vbr));
+    }
+    const double vo = median(vbrOpens), vp = median(vbrBare);
+    constexpr double vbrOpenGoal = 1.5;
+    constexpr double lengthGoalMs = 500;
+    const double lengthError = std::abs(vbrLength - madeMs);
+    std::printf("open of a one-hour VBR MP3 without a Xing frame: kavro %.1f ms, bare playbin preroll %.1f ms, ratio "
+                "%.2f (goal <= %.2f); length %d ms, made %.0f ms, off by %.0f ms (goal <= %.0f)\n",
+                vo, vp, vo / vp, vbrOpenGoal, vbrLength, madeMs, lengthError, lengthGoalMs);
+    within = withinGoal("open ratio of a one-hour VBR MP3", vo / vp, vbrOpenGoal) && within;
+    within = withinGoal("length error (ms) of a one-hour VBR MP3", lengthError, lengthGoalMs, 0) && within;
     return within ? 0 : 1;
 }

@@ -69,6 +69,14 @@ void TForm1::FormActivate(QObject *)
 
 void TForm1::Timer1Timer(QObject *)
 {
+    // The open command gives the gauge the length the file tells at open. A
+    // file that tells none, or a false one, has its length found as it plays
+    // (the device takes it again as the playback service reads on): the
+    // maximum follows it, so that the bar never shows the end before the end.
+    // Only an open device is asked: after a refused open the gauge keeps what
+    // it had.
+    if (MediaPlayer1->device()->isOpen())
+        Gauge1->setMaxValue(MediaPlayer1->Length());
     Gauge1->setProgress(MediaPlayer1->Position());
 }
 

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -16,6 +18,12 @@ namespace {
 constexpr int kPointerHideMs = 2000;
 // The first size leaves a quarter of the screen around the picture.
 constexpr double kScreenShare = 0.75;
+// The smallest window, whatever the picture: room for the title bar's buttons
+// and something to grab. A smaller or thinner picture is letter-boxed in it.
+constexpr QSize kMinimumSize(160, 90);
+// Before a window first shows, the frame the window manager will put around
+// it is not known: this much is kept free for it when placing the window.
+constexpr QMargins kFrameGuess(8, 40, 8, 8);
 } // namespace
 
 VideoWindow::VideoWindow(QWidget *owner, MediaEngine *engine)
@@ -31,6 +39,9 @@ VideoWindow::VideoWindow(QWidget *owner, MediaEngine *engine)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
+    // Also when the picture changes size mid-stream: the window keeps its
+    // size, never below this, and the picture keeps its shape inside it.
+    setMinimumSize(kMinimumSize);
     // A key pressed here is looked up as the owner's: its menus' shortcuts
     // run the same commands as on the owner.
     if (owner)
@@ -54,10 +65,37 @@ QSize VideoWindow::firstSize(QSize displaySize) const
         displaySize = QSize(640, 360);
     QScreen *on = parentWidget() ? parentWidget()->screen() : screen();
     const QSize room = on ? (QSizeF(on->availableGeometry().size()) * kScreenShare).toSize() : displaySize;
-    // Only made smaller: a small picture keeps its size.
+    // Only made smaller: a small picture keeps its size (the window does not
+    // go below its minimum, though).
     if (displaySize.width() <= room.width() && displaySize.height() <= room.height())
-        return displaySize;
-    return displaySize.scaled(room, Qt::KeepAspectRatio);
+        return displaySize.expandedTo(kMinimumSize);
+    return displaySize.scaled(room, Qt::KeepAspectRatio).expandedTo(kMinimumSize);
+}
+
+void VideoWindow::placeBesideOwner()
+{
+    // On Wayland a client cannot place its windows: the compositor does.
+    if (QGuiApplication::platformName().startsWith(u"wayland"_s))
+        return;
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen *on = owner ? owner->screen() : nullptr;
+    if (!owner || !owner->isVisible() || !on)
+        return;
+    const QRect room = on->availableGeometry();
+    const QRect player = owner->frameGeometry();
+    const QSize outer = size().grownBy(kFrameGuess);
+    // Below the player, else above it, lined up with its left edge as far as
+    // the screen allows; where neither has room the window manager places it.
+    int y = 0;
+    if (player.bottom() + 1 + outer.height() <= room.bottom() + 1)
+        y = player.bottom() + 1;
+    else if (player.top() - outer.height() >= room.top())
+        y = player.top() - outer.height();
+    else
+        return;
+    const int x = std::clamp(player.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
+    // A window's position is that of its frame: the title bar comes below y.
+    move(x, y);
 }
 
 void VideoWindow::present()
@@ -66,8 +104,9 @@ void VideoWindow::present()
         return;
     if (!m_sized) {
         m_sized = true;
-        // The first time the window manager places it.
+        // The first time it goes where it does not cover the player.
         resize(firstSize(m_engine->pictureSize()));
+        placeBesideOwner();
     } else {
         // Later it comes back where the user last had it.
         move(pos());

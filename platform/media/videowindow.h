@@ -19,8 +19,9 @@ public:
     // The title: the file's name without its folders, then the program's.
     void setFileName(const QString &fileName);
     // Shows the window without taking the keyboard. The first showing sizes it
-    // to the picture, made smaller to fit three quarters of the screen; later
-    // ones keep the size and state the user left.
+    // to the picture, made smaller to fit three quarters of the screen and no
+    // smaller than 160x90, and places it clear of the player; later ones keep
+    // the place, size and state the user left.
     void present();
     // A new picture is due.
     void pictureChanged() { update(); }
@@ -47,6 +48,9 @@ protected:
 private:
     // The size the window first shows at, in device-independent pixels.
     QSize firstSize(QSize displaySize) const;
+    // At its first showing: below the player (else above it) on the player's
+    // screen, where it fits; otherwise where the window manager puts it.
+    void placeBesideOwner();
     void showPointer();
 
     MediaEngine *m_engine;

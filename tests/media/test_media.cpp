@@ -24,7 +24,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -291,6 +294,122 @@ private Q_SLOTS:
         QVERIFY(device.canPlay());
         QCOMPARE(device.position(), 0);
         QVERIFY2(qAbs(device.length() - expected) <= tolerance, qPrintable(QString::number(device.length())));
+    }
+
+    // Files whose length only their frames tell: MPEG audio without a Xing,
+    // Info or VBRI frame and raw ADTS AAC, encoded at a varying rate (silence
+    // costs little, noise much), so that the rate of the first frames says
+    // nothing of the whole. `seconds` of each half.
+    void lengthOfFramesAtOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firstHalf");
+        QTest::addColumn<QString>("secondHalf");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("encoder");
+        const QString mp3 = u"lamemp3enc"_s;
+        const QString aac = u"avenc_aac ! aacparse ! audio/mpeg,stream-format=adts"_s;
+        QTest::newRow("VBR MP3, quiet then loud") << u"ql.mp3"_s << u"silence"_s << u"white-noise"_s << 30 << mp3;
+        QTest::newRow("VBR MP3, loud then quiet") << u"lq.mp3"_s << u"white-noise"_s << u"silence"_s << 30 << mp3;
+        QTest::newRow("VBR MP3 with ID3v2 and APE tags")
+            << u"tagged.mp3"_s << u"silence"_s << u"white-noise"_s << 10 << mp3 + u" ! id3v2mux ! apev2mux"_s;
+        QTest::newRow("VBR MP3 with a Xing frame")
+            << u"xing.mp3"_s << u"silence"_s << u"white-noise"_s << 10 << mp3 + u" ! mpegaudioparse ! xingmux"_s;
+        QTest::newRow("MPEG-2 layer III, quiet then loud")
+            << u"ql-22k.mp3"_s << u"silence"_s << u"white-noise"_s << 10 << u"audioresample ! audio/x-raw,rate=22050 ! lamemp3enc"_s;
+        QTest::newRow("ADTS AAC, quiet then loud") << u"ql.aac"_s << u"silence"_s << u"white-noise"_s << 15 << aac;
+        QTest::newRow("ADTS AAC, loud then quiet") << u"lq.aac"_s << u"white-noise"_s << u"silence"_s << 15 << aac;
+    }
+
+    void lengthOfFramesAtOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, firstHalf);
+        QFETCH(QString, secondHalf);
+        QFETCH(int, seconds);
+        QFETCH(QString, encoder);
+        // 1024-sample buffers: a tenth of a second is not a whole number of them.
+        const int buffers = seconds * 44100 / 1024;
+        const QString half = u"audiotestsrc wave=%1 num-buffers=%2 samplesperbuffer=1024 ! "
+                             "audio/x-raw,format=S16LE,rate=44100,channels=2 ! c. "_s;
+        const QString problem = runPipeline(u"concat name=c ! identity single-segment=true ! audioconvert ! "_s + encoder + u" ! filesink location=\""_s
+                                            + path(name) + u"\" "_s + half.arg(firstHalf).arg(buffers)
+                                            + half.arg(secondHalf).arg(buffers));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const int truth = int(2LL * buffers * 1024 * 1000 / 44100);
+
+        SilentDevice device;
+        OPEN(device, name);
+        QVERIFY2(qAbs(device.length() - truth) <= 500,
+                 qPrintable(u"length %1, made %2"_s.arg(device.length()).arg(truth)));
+        // Half way through, the bar shows about half.
+        QVERIFY(device.seekTo(truth / 2));
+        const int percent = int(100.0 * device.position() / device.length());
+        QVERIFY2(qAbs(percent - 50) <= 3, qPrintable(QString::number(percent)));
+    }
+
+    // Matroska files that tell no length, or a forged one, at open: played
+    // through, the position never passes the length, the bar never shows the
+    // end before it, and the length is right at the end.
+    void lengthFoundWhilePlaying_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("written"); // whether the file has a duration element
+        QTest::addColumn<double>("duration"); // in ms, as written there
+        QTest::newRow("no duration") << u"none.mkv"_s << false << 0.0;
+        QTest::newRow("duration 0") << u"zero.mkv"_s << true << 0.0;
+        QTest::newRow("negative duration") << u"negative.mkv"_s << true << -5000.0;
+        QTest::newRow("NaN duration") << u"nan.mkv"_s << true << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("duration 1e15 ms") << u"huge.mkv"_s << true << 1e15;
+        QTest::newRow("infinite duration") << u"infinite.mkv"_s << true << std::numeric_limits<double>::infinity();
+        QTest::newRow("duration a million seconds") << u"million.mkv"_s << true << 1e9;
+    }
+
+    void lengthFoundWhilePlaying()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, written);
+        QFETCH(double, duration);
+        constexpr int truth = 3000;
+        const QString source = u"audiotestsrc num-buffers=%1 samplesperbuffer=441 ! "
+                               "audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! "_s
+                                   .arg(truth / 10);
+        if (!written) {
+            // As a stream is written: no duration, no index.
+            generate(name, source + u"matroskamux streamable=true"_s);
+        } else {
+            generate(name, source + u"matroskamux"_s);
+            // The muxer writes the duration as an 8-byte float (element 0x4489).
+            QByteArray bytes = readAll(path(name));
+            const qsizetype at = bytes.indexOf(QByteArray("\x44\x89\x88", 3));
+            QVERIFY(at > 0);
+            quint64 bits = 0;
+            std::memcpy(&bits, &duration, 8);
+            for (int i = 0; i < 8; ++i)
+                bytes[at + 3 + i] = char(bits >> (56 - 8 * i));
+            QVERIFY(writeAll(path(name), bytes));
+        }
+
+        SilentDevice device;
+        OPEN(device, name);
+        QSignalSpy notices(&device, &MediaDevice::notify);
+        QVERIFY(device.play(false));
+        QElapsedTimer clock;
+        clock.start();
+        int ticks = 0;
+        while (notices.isEmpty() && clock.elapsed() < truth + 5000) {
+            QTest::qWait(100);
+            const int position = device.position(), length = device.length();
+            ++ticks;
+            QVERIFY2(position <= length, qPrintable(u"position %1 past length %2"_s.arg(position).arg(length)));
+            if (notices.isEmpty() && device.mode() == MediaDevice::Playing && clock.elapsed() < truth - 500)
+                QVERIFY2(position < length, qPrintable(u"the end shown at %1 ms"_s.arg(position)));
+        }
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().value<MediaDevice::NotifyValue>(), MediaDevice::Successful);
+        QVERIFY(ticks > 10);
+        QVERIFY2(qAbs(device.length() - truth) <= 500, qPrintable(QString::number(device.length())));
+        QCOMPARE(device.position(), device.length());
     }
 
     void playRunsInRealTime()

@@ -118,6 +118,71 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(barsIn(painted(w), w->rect()), 5000);
     }
 
+    // Pictures too small or too thin to grab: the window is never smaller
+    // than 160x90, and the picture keeps its shape inside it, letter-boxed.
+    void smallPicturesGetAWindowToHold_data()
+    {
+        QTest::addColumn<QString>("caps");
+        QTest::addColumn<QSize>("seenAt"); // the picture's shape
+        QTest::newRow("1x1") << u"width=1,height=1"_s << QSize(1, 1);
+        QTest::newRow("3x3") << u"width=3,height=3"_s << QSize(3, 3);
+        QTest::newRow("pixels 100 times wider than tall") << u"width=16,height=7,pixel-aspect-ratio=100/1"_s
+                                                          << QSize(1600, 7);
+    }
+    void smallPicturesGetAWindowToHold()
+    {
+        QFETCH(QString, caps);
+        QFETCH(QSize, seenAt);
+        const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).remove(u' ') + u".mkv"_s);
+        // Motion JPEG: it takes any size down to a single pixel.
+        QVERIFY(makeVideo(file, u"videotestsrc pattern=white num-buffers=60 ! video/x-raw,%1,framerate=30/1 "
+                                "! jpegenc ! matroskamux"_s.arg(caps)));
+        openAndPlay(file);
+        VideoWindow *w = m_device->videoWindow();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY2(w->width() >= 160 && w->height() >= 90, qPrintable(u"%1x%2"_s.arg(w->width()).arg(w->height())));
+        QVERIFY(w->minimumSize() == QSize(160, 90));
+        // The white picture as large as the window allows, its shape kept, in black.
+        const QSize fitted = seenAt.scaled(w->size(), Qt::KeepAspectRatio);
+        const QRect picture(QPoint((w->width() - fitted.width()) / 2, (w->height() - fitted.height()) / 2), fitted);
+        const auto white = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; };
+        QTRY_VERIFY_WITH_TIMEOUT(white(painted(w).pixel(picture.center())), 5000);
+        const QImage shot = painted(w);
+        if (picture.left() > 1)
+            QVERIFY(blackAt(shot, {picture.left() / 2, w->height() / 2}));
+        if (picture.top() > 1)
+            QVERIFY(blackAt(shot, {w->width() / 2, picture.top() / 2}));
+        QVERIFY(picture.width() * seenAt.height() - picture.height() * seenAt.width()
+                <= std::max(seenAt.width(), seenAt.height()));
+    }
+
+    // The first showing goes below the player, clear of it, where the screen
+    // has room (else above it); a window the user moved comes back there.
+    // On Wayland the compositor places windows: nothing to check there.
+    void placedClearOfThePlayer()
+    {
+        if (wayland())
+            QSKIP("the compositor places windows on Wayland");
+        const QRect room = m_owner->screen()->availableGeometry();
+        m_owner->move(room.left() + 100, room.top() + 50);
+        QTRY_COMPARE(m_owner->frameGeometry().topLeft(), QPoint(room.left() + 100, room.top() + 50));
+        openAndPlay(m_smpte);
+        VideoWindow *w = m_device->videoWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY_WITH_TIMEOUT(w->frameGeometry().top() > m_owner->frameGeometry().bottom(), 3000);
+        QVERIFY(!w->frameGeometry().intersects(m_owner->frameGeometry()));
+        const QPoint moved = w->pos() + QPoint(70, 30);
+        w->move(moved);
+        QTRY_COMPARE(w->pos(), moved);
+        QVERIFY(m_device->stop());
+        w->hide();
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(m_device->play(false));
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_COMPARE(w->pos(), moved);
+    }
+
     // Resized to other shapes while paused, the picture is drawn again at
     // each size, its shape kept, centred between black bars.
     void keepsItsShape_data()

@@ -2,12 +2,14 @@
 #include "platform/media/mediaengine.h"
 
 #include "platform/media/gst/busbridge.h"
+#include "platform/media/gst/framewalk.h"
 #include "platform/media/gst/gsterrors.h"
 #include "platform/media/gst/picturesink.h"
 #include "platform/media/gst/positionclock.h"
 #include "platform/media/gst/preroll.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gst/base/gstbaseparse.h>
@@ -15,13 +17,23 @@
 #include <gst/pbutils/pbutils.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace Media;
+
+namespace {
+class LengthCount;
+}
 
 // The media device itself, as MediaDevice and MediaEngine describe it.
 class GstEngine : public QObject, public MediaEngine
@@ -109,6 +121,14 @@ private:
     bool waitForAsyncDone();
     void dropQueuedMessages();
     int queryLength() const;
+    // The length at open: the frames' own count where GStreamer can only
+    // estimate it, else what GStreamer tells.
+    void measureLength(LengthCount &counting);
+    // The length while playing at `ms`, taken again from time to time where it
+    // was not counted: see followLength() below.
+    int lengthBeyond(int ms);
+    // At the end of playback a length that was not counted becomes the end's position.
+    void lengthAtEnd();
     std::optional<int> queryPosition() const;
     // Lets go of the pipeline. A pipeline that failed (its file named) is let
     // go off the UI thread: its threads may be stuck in I/O. `waitUntilStopped`
@@ -132,6 +152,10 @@ private:
     bool m_atEnd = false;
     bool m_noticePending = false;
     int m_lengthMs = -1;
+    // Whether m_lengthMs was counted from the file's frames, not estimated.
+    bool m_lengthExact = false;
+    // When a length that was not counted was last taken again while playing.
+    QElapsedTimer m_lengthCheckedAt;
     // Where playback stood when the pipeline failed and was let go of.
     int m_heldMs = 0;
     // Where this stretch of playing started (play, resume).
@@ -224,6 +248,95 @@ gint64 parserEstimate(GstElement *pipeline)
 
 } // namespace
 
+// --- the length that is not written in the file ------------------------------
+
+namespace {
+
+// The length of a bare MPEG audio or ADTS stream without a header that tells
+// it, counted from its frames; nothing for any other file. GStreamer guesses
+// such a length from the bit rate of the first frames, which is as wrong as
+// the stream's rate changes (a quiet start, a loud end).
+//
+// The count reads the whole file (a one-hour MP3 in about ten milliseconds
+// from the page cache), so it runs on a thread of its own while the pipeline
+// prerolls, and is waited for as any call to the playback service is: within
+// the bound, with the windows painted. A count given up on (a file on a hung
+// mount) stops at its next block and leaves the estimate in place.
+class LengthCount
+{
+public:
+    explicit LengthCount(const QString &fileName) : m_state(std::make_shared<State>())
+    {
+        std::thread([state = m_state, fileName] {
+            const std::optional<int> counted = count(fileName, state->givenUp);
+            const std::lock_guard lock(state->mutex);
+            state->result = counted;
+            state->done = true;
+            state->finished.notify_all();
+        }).detach();
+    }
+    ~LengthCount() { m_state->givenUp = true; }
+    LengthCount(const LengthCount &) = delete;
+    LengthCount &operator=(const LengthCount &) = delete;
+
+    std::optional<int> wait(const std::function<void()> &whileWaiting)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        std::unique_lock lock(m_state->mutex);
+        while (!m_state->finished.wait_for(lock, std::chrono::milliseconds(WaitSliceMs),
+                                           [this] { return m_state->done; })) {
+            if (waited.hasExpired(WaitBoundMs))
+                return std::nullopt;
+            lock.unlock();
+            if (whileWaiting)
+                whileWaiting();
+            lock.lock();
+        }
+        return m_state->result;
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::optional<int> result;
+        std::atomic<bool> givenUp = false;
+    };
+
+    static std::optional<int> count(const QString &fileName, const std::atomic<bool> &givenUp)
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const FrameWalk::Reader read = [&](std::int64_t offset, std::uint8_t *into, std::int64_t size) {
+            if (givenUp || !file.seek(offset))
+                return std::int64_t(0);
+            const qint64 got = file.read(reinterpret_cast<char *>(into), size);
+            return std::int64_t(got < 0 ? 0 : got);
+        };
+        const std::optional<FrameWalk::Walked> walked = FrameWalk::walk(read, file.size());
+        if (!walked || walked->frames == 0 || givenUp)
+            return std::nullopt;
+        return clampedMs(walked->nanoseconds());
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+// How often a length that was not counted is asked again while playing.
+constexpr qint64 LengthCheckMs = 1000;
+// How far ahead of the position a length is put when the position has passed
+// every length GStreamer tells: the end has not come yet.
+constexpr int LengthAheadMs = 1000;
+// How far the position at the end may miss the length before the length is
+// taken for wrong.
+constexpr int EndSlackMs = 1000;
+
+} // namespace
+
 Error GstEngine::open(const QString &fileName)
 {
     close();
@@ -232,6 +345,7 @@ Error GstEngine::open(const QString &fileName)
     if (fileName.isEmpty())
         return {FileNotFound, {}, {}};
 
+    LengthCount counting(fileName);
     // GStreamer takes file names in the local 8-bit encoding, as the file system
     // stores them; the URI escapes every byte, so spaces and Cyrillic survive.
     Error failure = startPipeline(QFile::encodeName(fileName));
@@ -242,7 +356,7 @@ Error GstEngine::open(const QString &fileName)
     m_open = true;
     m_fileName = fileName;
     m_mode = Stopped;
-    m_lengthMs = queryLength();
+    measureLength(counting);
     readStreams();
     return {};
 }
@@ -320,6 +434,8 @@ void GstEngine::close()
     m_atEnd = false;
     m_noticePending = false;
     m_lengthMs = -1;
+    m_lengthExact = false;
+    m_lengthCheckedAt.invalidate();
     m_heldMs = 0;
     m_startedAtMs = 0;
     m_playingAnew = false;
@@ -485,9 +601,13 @@ void GstEngine::playAnew()
 
 int GstEngine::queryLength() const
 {
+    // A length written in a file can be forged: one that does not fit the
+    // device's milliseconds (a Matroska duration of 1e15 ms, or infinity
+    // turned into the largest time) is no length at all.
+    const auto possible = [](gint64 ns) { return ns >= 0 && ns / GST_MSECOND <= INT_MAX; };
     gint64 ns = -1;
-    if ((gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &ns) && ns >= 0)
-        || (ns = parserEstimate(m_pipeline)) >= 0)
+    if ((gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &ns) && possible(ns))
+        || possible(ns = parserEstimate(m_pipeline)))
         return clampedMs(ns);
     return -1;
 }
@@ -507,14 +627,61 @@ int GstEngine::length()
     return m_lengthMs < 0 ? 0 : m_lengthMs;
 }
 
+void GstEngine::measureLength(LengthCount &counting)
+{
+    m_lengthMs = queryLength();
+    m_lengthExact = false;
+    m_lengthCheckedAt.invalidate();
+    if (const std::optional<int> counted = counting.wait(m_whileWaiting)) {
+        m_lengthMs = *counted;
+        m_lengthExact = true;
+    }
+}
+
+// A file may hold no length (a Matroska file written as a stream), or a
+// forged one that GStreamer sets aside: its demuxer then tells the length of
+// what it has read so far, or of its last cluster, and grows it as it reads
+// on, mostly without a duration-changed message. So while playing, the
+// length is asked again every second, and whenever the position passes it;
+// a position past every length told puts the length a little ahead of it, so
+// that the bar shows the end only at the end.
+int GstEngine::lengthBeyond(int ms)
+{
+    if (m_lengthExact || !m_pipeline || m_mode != Playing)
+        return length();
+    const int known = length();
+    if (ms > known || !m_lengthCheckedAt.isValid() || m_lengthCheckedAt.hasExpired(LengthCheckMs)) {
+        m_lengthCheckedAt.start();
+        if (const int told = queryLength(); told > ms)
+            m_lengthMs = told;
+    }
+    if (ms > m_lengthMs)
+        m_lengthMs = ms + LengthAheadMs;
+    return m_lengthMs;
+}
+
+void GstEngine::lengthAtEnd()
+{
+    if (m_lengthExact)
+        return;
+    const int told = queryLength();
+    if (told >= 0)
+        m_lengthMs = told;
+    // A length far from where playback ended was a guess or forged (a
+    // Matroska duration of a million seconds over ten): the end is the length.
+    const std::optional<int> end = queryPosition();
+    if (end && *end > 0 && std::abs(*end - length()) > EndSlackMs)
+        m_lengthMs = *end;
+}
+
 int GstEngine::position()
 {
-    const int total = length();
     // A position query at the end can fall hundreds of milliseconds short of the
     // duration, and after seekToEnd the pipeline stands elsewhere: the end is ours.
     if (m_atEnd)
-        return total;
+        return length();
     const int ms = m_pipeline ? m_clock.read(m_mode == Playing) : m_heldMs;
+    const int total = lengthBeyond(ms);
     // Unknown lengths (0) do not clamp; otherwise the position never passes the end.
     return total > 0 && ms > total ? total : ms;
 }
@@ -717,6 +884,7 @@ void GstEngine::handleBusMessage(GstMessage *message)
         // the sinks post end-of-stream again when they go back to playing.
         if (m_mode != Playing)
             return;
+        lengthAtEnd();
         m_mode = Stopped;
         m_atEnd = true;
         gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
@@ -730,7 +898,9 @@ void GstEngine::handleBusMessage(GstMessage *message)
         failPlayback(message);
         return;
     case GST_MESSAGE_DURATION_CHANGED: {
-        const int known = queryLength();
+        // A length counted from the frames is the real one; GStreamer's is
+        // an estimate that it refines as it reads on.
+        const int known = m_lengthExact ? -1 : queryLength();
         if (known >= 0)
             m_lengthMs = known;
         return;
