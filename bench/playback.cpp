@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString ogg = dir.filePath(u"minute.ogg"_s);
     const QString mp3 = dir.filePath(u"hour.mp3"_s);
-    if (!makeTone(ogg, 60.0, u"vorbisenc ! oggmux"_s) || !makeTone(mp3, 3600.0, u"lamemp3enc bitrate=64 ! id3v2mux"_s)) {
+    if (!makeTone(ogg, 60.0, u"vorbisenc ! oggmux"_s) || !makeTone(mp3, 3600.0, u"lamemp3enc target=bitrate cbr=true bitrate=64 ! id3v2mux"_s)) {
         std::fprintf(stderr, "playback: could not make the test files\n");
         return 1;
     }

@@ -64,6 +64,8 @@ struct Frame
     int layer = 0;
     int sampleRate = 0;
     int channelMode = 0;
+    // MPEG: bits per second; ADTS: 0 (its frames carry none).
+    int bitRate = 0;
     int length = 0;
     int samples = 0;
 
@@ -126,6 +128,7 @@ std::optional<Frame> parseHeader(const std::uint8_t *h)
     const bool mpeg1 = version == 3;
     const int table = mpeg1 ? frame.layer - 1 : (frame.layer == 1 ? 3 : 4);
     const int bitRate = BitRates[table][bitRateIndex] * 1000;
+    frame.bitRate = bitRate;
     frame.sampleRate = MpegRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
     const int padding = (h[2] >> 1) & 1;
     frame.channelMode = h[3] >> 6;
@@ -226,6 +229,38 @@ bool hasLengthHeader(Blocks &blocks, std::int64_t offset, const Frame &frame)
     return tagAt(xing, "Xing") || tagAt(xing, "Info") || tagAt(36, "VBRI");
 }
 
+// Whether an MPEG stream keeps one bit rate: frames found at points spread
+// over the file all have the first frame's. Its length then follows from the
+// file's size exactly, as GStreamer works it out, and nothing needs counting.
+// (ADTS frames tell no bit rate: those are always counted.) Each point is one
+// small read, so a long file costs no more than a short one.
+bool constantBitRate(const Reader &read, std::int64_t from, std::int64_t end, const Frame &first)
+{
+    if (first.kind != Kind::MpegAudio)
+        return false;
+    constexpr int Points = 16;
+    // Enough for a resync and a few of the longest frames (1,729 bytes).
+    constexpr std::int64_t ChunkBytes = 16 << 10;
+    std::vector<std::uint8_t> chunk(ChunkBytes);
+    for (int i = 1; i <= Points; ++i) {
+        const std::int64_t at = from + (end - from) * i / (Points + 1);
+        const std::int64_t want = std::min(ChunkBytes, end - at);
+        const std::int64_t got = std::clamp<std::int64_t>(read(at, chunk.data(), want), 0, want);
+        const Reader fromChunk = [&](std::int64_t offset, std::uint8_t *into, std::int64_t size) {
+            const std::int64_t n = std::clamp<std::int64_t>(std::min(size, got - offset), 0, got);
+            if (offset >= 0 && n > 0)
+                std::memcpy(into, chunk.data() + offset, size_t(n));
+            return n;
+        };
+        Blocks blocks(fromChunk, got);
+        const std::optional<std::int64_t> offset = resync(blocks, 0, &first, 2);
+        const std::optional<Frame> frame = offset ? frameAt(blocks, *offset, &first) : std::nullopt;
+        if (!frame || frame->bitRate != first.bitRate)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::int64_t Walked::nanoseconds() const
@@ -246,7 +281,7 @@ std::optional<Walked> walk(const Reader &read, std::int64_t fileSize)
     if (!first)
         return std::nullopt;
     const Frame stream = *frameAt(blocks, *first, nullptr);
-    if (hasLengthHeader(blocks, *first, stream))
+    if (hasLengthHeader(blocks, *first, stream) || constantBitRate(read, *first, blocks.end(), stream))
         return std::nullopt;
 
     Walked walked;

@@ -38,8 +38,10 @@ inline constexpr int ResyncBytes = 4096;
 
 // The frames of the stream in a file of `fileSize` bytes, skipping ID3v2 tags
 // at its start and an ID3v1 or APE tag at its end. Nothing when the file does
-// not start (after its tags) with a run of good frames, or when its first MPEG
-// frame carries a Xing, Info or VBRI header, which tells the length already.
+// not start (after its tags) with a run of good frames, when its first MPEG
+// frame carries a Xing, Info or VBRI header, which tells the length already,
+// or when the MPEG stream keeps one bit rate throughout (sampled), so that its
+// size tells it.
 std::optional<Walked> walk(const Reader &read, std::int64_t fileSize);
 
 // The same over bytes in memory.
