@@ -165,20 +165,25 @@ bool MediaDevice::play(bool autoRewind)
 {
     // Play rewinds a medium that stands at its end: a jump to the start.
     const bool rewinds = autoRewind && isOpen() && mode() != Playing && length() > 0 && position() == length();
-    const bool done = operate([=](MediaEngine &e) { return e.play(autoRewind); });
+    const bool done = openEngine().play(autoRewind);
+    Q_EMIT changed();
     // To the start: by the time it is told, playback may have moved on from there.
     if (done && rewinds)
         Q_EMIT jumped(0);
+    // Shown before any note is raised: pictures that play in silence are still shown.
     if (done)
         showVideo();
+    raisePlaybackFailure();
     return done;
 }
 bool MediaDevice::pause() { return operate([](MediaEngine &e) { return e.pause(); }); }
 bool MediaDevice::resume()
 {
-    const bool done = operate([](MediaEngine &e) { return e.resume(); });
+    const bool done = openEngine().resume();
+    Q_EMIT changed();
     if (done)
         showVideo();
+    raisePlaybackFailure();
     return done;
 }
 bool MediaDevice::stop() { return operate([](MediaEngine &e) { return e.stop(); }); }
