@@ -1097,6 +1097,37 @@ private Q_SLOTS:
         qInfo("no sound output told %lld ms after play", told);
     }
 
+    // The sound server goes away while a video plays and stays away: the
+    // loss is told, and the next play plays the pictures in silence, telling
+    // once that there is no sound; a sound-only file keeps failing instead
+    // (soundServerStillAwayWhilePaused).
+    void picturesPlayOnWithoutSound()
+    {
+        ServerInUse sound;
+        QVERIFY2(sound.server.start(), qPrintable(sound.server.log()));
+        MediaDevice device; // the automatic sink: it finds the server
+        OPEN(device, u"long.webm"_s);
+        QSignalSpy notices(&device, &MediaDevice::notify);
+        QVERIFY(device.play(true));
+        QVERIFY(reaches(device, 600));
+        sound.server.kill();
+        QVERIFY(notices.wait(3000));
+        QCOMPARE(notices.last().at(0).value<MediaDevice::NotifyValue>(), MediaDevice::Failure);
+        QVERIFY(raised([&] { device.raisePlaybackFailure(); }).startsWith(u"The sound output was lost"_s));
+        const int held = device.position();
+
+        QString why = raised([&] { QVERIFY(device.play(true)); });
+        QCOMPARE(why, MediaDevice::errorText(MediaDevice::SilentPictures));
+        QCOMPARE(device.mode(), MediaDevice::Playing);
+        QVERIFY2(QTest::qWaitFor([&] { return device.position() > held + 500; }, 3000),
+                 qPrintable(u"%1 -> %2"_s.arg(held).arg(device.position())));
+        // Told once: a pause and a resume say nothing more.
+        QVERIFY(device.pause());
+        why = raised([&] { QVERIFY(device.resume()); });
+        QVERIFY2(why.isNull(), qPrintable(why));
+        QCOMPARE(device.mode(), MediaDevice::Playing);
+    }
+
     // The device refuses a named pipe at once; the engine below it, asked
     // directly, still bounds its wait for a source that never prerolls (a
     // pipe nobody writes to blocks in the kernel), and is usable afterwards.
