@@ -902,6 +902,7 @@ class GstEngineFactory : public QObject, public MediaEngineFactory
 
 public:
     MediaEngine *createEngine() override { return new GstEngine; }
+    void startService() override { gstreamerProblem(); }
 };
 
 #include "gstengine.moc"
