@@ -9,6 +9,7 @@
 #include "platform/core/guard.h"
 #include "platform/core/warmup.h"
 #include "platform/graphics/graphics.h"
+#include "platform/media/mediadevice.h"
 #include "platform/media/mplayer.h"
 #include "platform/web/webbrowser.h"
 
@@ -98,6 +99,10 @@ TApplication::TApplication(int &argc, char **argv)
         // From a timer of its own: the steps it posts then come in later
         // passes of the event loop, not straight after the engine's.
         QTimer::singleShot(0, this, &TApplication::prepareAhead);
+        // GStreamer starts, and checks its plug-ins, on a thread of its own
+        // once the window is on the screen: after an upgrade that rebuilds its
+        // registry, which would otherwise stall the first open.
+        QTimer::singleShot(0, this, [] { MediaDevice::prepareEngine(); });
     });
     // The application icon is the picture stored as MAINICON.
     try {

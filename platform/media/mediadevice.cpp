@@ -13,7 +13,10 @@
 #include <QTimer>
 #endif
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <system_error>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -52,17 +55,66 @@ MediaDevice::~MediaDevice()
     delete m_videoWindow.data();
 }
 
+namespace {
+
+// The media module, loaded once for the whole program, and why it is not
+// there when it is not.
+struct LoadedModule
+{
+    MediaEngineFactory *factory = nullptr;
+    QString problem;
+};
+
+LoadedModule loadMediaModule()
+{
+    LoadedModule loaded;
+    QObject *root = loadModule(u"kavro-media.so"_s, &loaded.problem);
+    loaded.factory = qobject_cast<MediaEngineFactory *>(root);
+    if (!loaded.factory && loaded.problem.isEmpty())
+        loaded.problem = u"kavro-media.so is not a media module"_s;
+    // The module's root lives on the UI thread, whichever thread loaded it.
+    if (root && root->thread() != QCoreApplication::instance()->thread())
+        root->moveToThread(QCoreApplication::instance()->thread());
+    if (loaded.factory)
+        loaded.factory->startService();
+    return loaded;
+}
+
+// Set once prepareEngine() has started the load elsewhere.
+std::shared_future<LoadedModule> &preparedModule()
+{
+    static std::shared_future<LoadedModule> module;
+    return module;
+}
+
+} // namespace
+
+void MediaDevice::prepareEngine()
+{
+    if (preparedModule().valid())
+        return;
+    try {
+        preparedModule() = std::async(std::launch::async, loadMediaModule).share();
+    } catch (const std::system_error &) {
+        // No thread to spare: the first open loads the module itself.
+    }
+}
+
 MediaEngine &MediaDevice::loadedEngine()
 {
     if (!m_engine) {
-        // Loaded once for the whole program; each device makes its own engine.
-        static QString problem;
-        static MediaEngineFactory *factory = [] {
-            auto *f = qobject_cast<MediaEngineFactory *>(loadModule(u"kavro-media.so"_s, &problem));
-            if (!f && problem.isEmpty())
-                problem = u"kavro-media.so is not a media module"_s;
-            return f;
+        static const LoadedModule module = [] {
+            std::shared_future<LoadedModule> prepared = preparedModule();
+            if (!prepared.valid())
+                return loadMediaModule();
+            // Started after the first paint: what is left of it is waited
+            // for here, the windows repainted meanwhile.
+            while (prepared.wait_for(std::chrono::milliseconds(Media::WaitSliceMs)) != std::future_status::ready)
+                repaintWindows();
+            return prepared.get();
         }();
+        static QString problem = module.problem;
+        static MediaEngineFactory *factory = module.factory;
         if (!factory)
             raise({EngineUnavailable, problem, {}});
         m_engine.reset(factory->createEngine());
@@ -165,20 +217,25 @@ bool MediaDevice::play(bool autoRewind)
 {
     // Play rewinds a medium that stands at its end: a jump to the start.
     const bool rewinds = autoRewind && isOpen() && mode() != Playing && length() > 0 && position() == length();
-    const bool done = operate([=](MediaEngine &e) { return e.play(autoRewind); });
+    const bool done = openEngine().play(autoRewind);
+    Q_EMIT changed();
     // To the start: by the time it is told, playback may have moved on from there.
     if (done && rewinds)
         Q_EMIT jumped(0);
+    // Shown before any note is raised: pictures that play in silence are still shown.
     if (done)
         showVideo();
+    raisePlaybackFailure();
     return done;
 }
 bool MediaDevice::pause() { return operate([](MediaEngine &e) { return e.pause(); }); }
 bool MediaDevice::resume()
 {
-    const bool done = operate([](MediaEngine &e) { return e.resume(); });
+    const bool done = openEngine().resume();
+    Q_EMIT changed();
     if (done)
         showVideo();
+    raisePlaybackFailure();
     return done;
 }
 bool MediaDevice::stop() { return operate([](MediaEngine &e) { return e.stop(); }); }

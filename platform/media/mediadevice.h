@@ -130,6 +130,10 @@ public:
     // Repaints every visible window of the program at once: what the device
     // runs while a blocking call waits for the playback service.
     static void repaintWindows();
+    // Loads the media module and starts the playback service on a thread of
+    // its own, once: the first open then waits only for what is left of that
+    // (repainting), not for the service's start on the UI thread.
+    static void prepareEngine();
     // The text for an error code in the program's language; a failure that
     // concerns a file names it when `fileName` is given.
     static QString errorText(int code, const QString &fileName = {}) { return Media::errorText(code, fileName); }

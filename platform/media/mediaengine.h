@@ -94,9 +94,13 @@ class MediaEngineFactory
 public:
     virtual ~MediaEngineFactory() = default;
     virtual MediaEngine *createEngine() = 0;
+    // Starts the playback service and has it check its plug-ins (which
+    // rebuilds its registry after they changed): safe on any thread, done
+    // once; createEngine()'s engines then open without that wait.
+    virtual void startService() = 0;
 };
 
 // The number goes up whenever the interface changes, so that a module of
 // another build is refused instead of being called the wrong way.
-#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/7"
+#define KavroMediaEngineFactory_iid "example.kavro.MediaEngineFactory/8"
 Q_DECLARE_INTERFACE(MediaEngineFactory, KavroMediaEngineFactory_iid)

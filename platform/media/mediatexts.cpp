@@ -82,6 +82,18 @@ constexpr ErrorTexts errorTexts[] = {
     {Media::OutputUnavailable,
      QT_TRANSLATE_NOOP("MediaDevice", "No sound output is available: the sound server or device does not answer"),
      nullptr},
+    {Media::PictureFile, QT_TRANSLATE_NOOP("MediaDevice", "The file is a GIF picture, not a sound or video file"),
+     QT_TRANSLATE_NOOP("MediaDevice", "The file \"%1\" is a GIF picture, not a sound or video file")},
+    {Media::PartlyPlayable,
+     QT_TRANSLATE_NOOP("MediaDevice",
+                       "Part of the file cannot be played: a GStreamer plug-in it needs is missing. The rest plays"),
+     QT_TRANSLATE_NOOP("MediaDevice", "Part of the file \"%1\" cannot be played: a GStreamer plug-in it needs is "
+                                      "missing. The rest plays")},
+    {Media::SilentPictures,
+     QT_TRANSLATE_NOOP("MediaDevice",
+                       "No sound output is available: the sound server or device does not answer. The pictures play "
+                       "without sound"),
+     nullptr},
 };
 } // namespace
 

@@ -41,6 +41,13 @@ enum ErrorCode {
     OutputLost,
     // Playback needs a sound output and none answers.
     OutputUnavailable,
+    // A GIF picture: refused, as it is no sound or video.
+    PictureFile,
+    // The file opened, but a plug-in for one of its streams (its pictures,
+    // say) is missing: the rest plays.
+    PartlyPlayable,
+    // No sound output answers: a medium with pictures plays them in silence.
+    SilentPictures,
     ErrorCodeEnd
 };
 

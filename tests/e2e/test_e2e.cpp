@@ -9,6 +9,7 @@
 #include "../common/pattern.h"
 #include "../common/soundserver.h"
 #include "../common/xtools.h"
+#include "platform/media/mediatypes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -1183,6 +1184,45 @@ private Q_SLOTS:
     // sound stopped, the classic bar shows it stopped, the error box says the
     // sound output was lost; play says at once that there is no output while
     // the server is gone, and goes on from the same place once it is back.
+    // An element of the pipeline stops answering for good (a sound sink of
+    // the test's own that blocks on its first samples, found through the
+    // plug-in path this test gives the player): the stop answers at once and
+    // the player keeps answering keys; once the bound has run out the user is
+    // told, once; another file plays, and the exit takes under a second.
+    void stuckPipeline()
+    {
+        QTemporaryDir registry;
+        xt::Player player({}, {u"GST_PLUGIN_PATH="_s + QStringLiteral(KAVRO_STALL_PLUGIN_DIR),
+                               u"GST_REGISTRY="_s + registry.filePath(u"registry.bin"_s)});
+        QVERIFY(player.openFile(m_long));
+        player.activate();
+        player.keys(u"ctrl+p"_s);
+        QThread::msleep(500); // the sink has had its first samples and stopped answering
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        player.keys(u"ctrl+s"_s);
+        QVERIFY(answersAtOnce(player, "after a stuck stop"));
+        const qint64 afterStop = sinceStop.elapsed();
+        QVERIFY(answersAtOnce(player, "while the stuck pipeline is waited for"));
+        QVERIFY(xt::waitFor([&] { return !player.errorBox().isEmpty(); }, Media::WaitBoundMs + 5000));
+        const qint64 toMessage = sinceStop.elapsed();
+        QVERIFY(player.dismissErrorBox(u"The media device did not respond"_s));
+        QVERIFY(player.errorBox().isEmpty());
+        // Another file plays (the sink is chosen anew, but the stalled one is
+        // still preferred: the open works and the player still answers).
+        QVERIFY(player.openFile(m_tone));
+        QVERIFY(answersAtOnce(player, "after the next open"));
+        player.activate();
+        QElapsedTimer sinceExit;
+        sinceExit.start();
+        xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"shift+Delete"_s});
+        QVERIFY2(player.waitExit(5000), "the player did not end");
+        const qint64 exitMs = sinceExit.elapsed();
+        QVERIFY2(exitMs < 1000, qPrintable(u"exit took %1 ms"_s.arg(exitMs)));
+        qInfo("stuck pipeline: answered F1 %lld ms after the stop began; told after %lld ms; exit in %lld ms",
+              afterStop, toMessage, exitMs);
+    }
+
     void soundOutputLost()
     {
         SoundServer server;

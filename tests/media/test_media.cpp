@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -126,6 +127,59 @@ bool reaches(MediaDevice &device, int ms)
     return QTest::qWaitFor([&] { return device.position() >= ms; }, 5000);
 }
 
+// Takes the decoders of `caps` out of GStreamer's registry for as long as it
+// lives, as if they were not installed, and puts them back as it goes.
+struct HiddenDecoders
+{
+    QList<GstPluginFeature *> hidden;
+    explicit HiddenDecoders(const char *caps)
+    {
+        GstCaps *wanted = gst_caps_from_string(caps);
+        GList *all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_NONE);
+        GList *usable = gst_element_factory_list_filter(all, wanted, GST_PAD_SINK, FALSE);
+        for (GList *item = usable; item; item = item->next) {
+            // Not the decoding bins, whose pads take anything.
+            if (strstr(gst_element_factory_get_metadata(GST_ELEMENT_FACTORY(item->data), GST_ELEMENT_METADATA_KLASS),
+                       "Bin"))
+                continue;
+            auto *feature = GST_PLUGIN_FEATURE(gst_object_ref(item->data));
+            gst_registry_remove_feature(gst_registry_get(), feature);
+            hidden << feature;
+        }
+        gst_plugin_feature_list_free(usable);
+        gst_plugin_feature_list_free(all);
+        gst_caps_unref(wanted);
+    }
+    ~HiddenDecoders()
+    {
+        for (GstPluginFeature *feature : std::as_const(hidden)) {
+            gst_registry_add_feature(gst_registry_get(), feature); // takes our reference
+        }
+    }
+};
+
+// The longest time the event loop went without running a 10 ms timer while
+// `during` ran and then for `settleMs` more: how long the windows would have
+// been deaf.
+qint64 longestStall(const std::function<void()> &during, int settleMs = 0)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticks.start(10);
+    const qint64 before = clock.elapsed();
+    during();
+    longest = std::max(longest, clock.elapsed() - std::max(before, last));
+    last = clock.elapsed();
+    QTest::qWait(settleMs);
+    return longest;
+}
+
 } // namespace
 
 // Opens a fixture or fails the test with the device's own message.
@@ -174,6 +228,27 @@ private Q_SLOTS:
         generate(u"long.wav"_s, tone(100) + u" ! wavenc"_s);
         generate(u"video.ogv"_s,
                  u"videotestsrc num-buffers=25 ! video/x-raw,width=160,height=120,framerate=25/1 ! theoraenc ! oggmux"_s);
+        // Pictures and sound, 3 s.
+        generate(u"film.ogv"_s,
+                 tone(30) + u" ! audioconvert ! vorbisenc ! mux. videotestsrc num-buffers=30 ! "
+                            "video/x-raw,width=160,height=120,framerate=10/1 ! theoraenc ! oggmux name=mux"_s);
+        // 30 s of WebM, and a copy with a stretch of its middle overwritten.
+        generate(u"long.webm"_s,
+                 tone(300) + u" ! audioconvert ! vorbisenc ! mux. videotestsrc num-buffers=300 ! "
+                             "video/x-raw,width=160,height=120,framerate=10/1 ! "
+                             "vp8enc deadline=1 keyframe-max-dist=30 ! webmmux name=mux"_s);
+        QByteArray webm = readAll(path(u"long.webm"_s));
+        QVERIFY(webm.size() > 10000);
+        QRandomGenerator damage(20261213);
+        for (qsizetype i = webm.size() / 2; i < webm.size() / 2 + webm.size() / 20; ++i)
+            webm[i] = char(damage.bounded(256));
+        QVERIFY(writeAll(path(u"damaged.webm"_s), webm));
+        // An animated GIF of 3 s that loops for ever.
+        QProcess convert;
+        convert.start(u"convert"_s, {u"-size"_s, u"64x48"_s, u"-delay"_s, u"50"_s, u"xc:red"_s, u"xc:green"_s,
+                                      u"xc:blue"_s, u"xc:yellow"_s, u"xc:white"_s, u"xc:black"_s, u"-loop"_s,
+                                      u"0"_s, path(u"looping.gif"_s)});
+        QVERIFY2(convert.waitForFinished(30000) && convert.exitCode() == 0, convert.readAllStandardError().constData());
 
         // Damaged and foreign files.
         const QByteArray wav = readAll(path(u"tone.wav"_s));
@@ -862,6 +937,164 @@ private Q_SLOTS:
         QCOMPARE(device.length(), 300);
     }
 
+    void troubledFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("hidden"); // decoders taken away, by what they decode
+        QTest::addColumn<int>("openCode");      // what the open raises
+        QTest::addColumn<int>("toldCode");      // what the device tells after an open that went through
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("looping animated GIF")
+            << u"looping.gif"_s << QByteArray() << int(MediaDevice::PictureFile) << 0 << QString();
+        QTest::newRow("video without its decoder")
+            << u"film.ogv"_s << QByteArray("video/x-theora") << int(MediaDevice::NoError)
+            << int(MediaDevice::PartlyPlayable) << u"theora"_s;
+        QTest::newRow("video alone without its decoder")
+            << u"video.ogv"_s << QByteArray("video/x-theora") << int(MediaDevice::MissingPlugin) << 0 << u"theora"_s;
+        QTest::newRow("WebM damaged in its middle")
+            << u"damaged.webm"_s << QByteArray() << int(MediaDevice::NoError) << 0 << QString();
+    }
+
+    // Files that cannot be played as they are: refused with a clear message,
+    // or played as far as they can be with the user told what is missing or
+    // broken. None leaves the event loop waiting or a core spinning.
+    void troubledFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, hidden);
+        QFETCH(int, openCode);
+        QFETCH(int, toldCode);
+        QFETCH(QString, detail);
+        std::unique_ptr<HiddenDecoders> hide;
+        if (!hidden.isEmpty()) {
+            hide = std::make_unique<HiddenDecoders>(hidden.constData());
+            QVERIFY(!hide->hidden.isEmpty());
+        }
+        SilentDevice device;
+        QSignalSpy notices(&device, &MediaDevice::notify);
+        const QString message = raised([&] { device.open(path(name)); });
+        if (openCode != MediaDevice::NoError) {
+            QVERIFY2(message.startsWith(MediaDevice::errorText(openCode, path(name))), qPrintable(message));
+            QVERIFY2(message.contains(detail, Qt::CaseInsensitive), qPrintable(message));
+            QVERIFY(!device.isOpen());
+            return;
+        }
+        QVERIFY2(message.isNull(), qPrintable(message));
+        if (toldCode != MediaDevice::NoError) {
+            // Told once, by the notice that follows the open; the device stays open.
+            QVERIFY(notices.wait(1000));
+            QCOMPARE(notices.last().at(0).value<MediaDevice::NotifyValue>(), MediaDevice::Failure);
+            const QString told = raised([&] { device.raisePlaybackFailure(); });
+            QVERIFY2(told.startsWith(MediaDevice::errorText(toldCode, path(name))), qPrintable(told));
+            QVERIFY2(told.contains(detail, Qt::CaseInsensitive), qPrintable(told));
+            QCOMPARE(raised([&] { device.raisePlaybackFailure(); }), QString());
+            QVERIFY(device.isOpen());
+            notices.clear();
+        }
+        // What can play plays.
+        if (name == u"damaged.webm"_s)
+            QVERIFY(device.seekTo(13000));
+        const int from = device.position();
+        QVERIFY(device.play(true));
+        QVERIFY2(QTest::qWaitFor([&] { return device.position() > from + 500 || !notices.isEmpty(); }, 5000),
+                 qPrintable(QString::number(device.position())));
+        if (name != u"damaged.webm"_s) {
+            QVERIFY(notices.isEmpty());
+            return;
+        }
+        // Through the damaged stretch: either GStreamer reports the damage,
+        // and the user reads that the file is damaged, or the stream goes on
+        // (or ends early) and nothing is said.
+        const bool through = QTest::qWaitFor([&] { return !notices.isEmpty() || device.position() > 20000; }, 10000);
+        const QString told = raised([&] { device.raisePlaybackFailure(); });
+        if (!notices.isEmpty() && notices.last().at(0).value<MediaDevice::NotifyValue>() == MediaDevice::Failure)
+            QVERIFY2(told.startsWith(MediaDevice::errorText(MediaDevice::DamagedFile, path(name))), qPrintable(told));
+        else
+            QVERIFY2(told.isNull(), qPrintable(told));
+        qInfo("damaged WebM: %s at %d ms (%s), mode %d", notices.isEmpty() ? "no notice" : "a notice", device.position(), through ? "through" : "stuck",
+              int(device.mode()));
+    }
+
+    void stuckPipelineIsLetGo_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("stop") << u"stop"_s;
+        QTest::newRow("pause") << u"pause"_s;
+        QTest::newRow("seek") << u"seek"_s;
+        QTest::newRow("close") << u"close"_s;
+    }
+
+    // A sound sink that stops answering for good (the test's own plug-in):
+    // every command answers within the moment the windows may go deaf; the
+    // pipeline is given up on once the usual bound has run out, the user is
+    // told once, and the device goes on with the next file.
+    void stuckPipelineIsLetGo()
+    {
+        QFETCH(QString, command);
+        static GstPlugin *plugin = [] {
+            GError *error = nullptr;
+            GstPlugin *loaded = gst_plugin_load_file(KAVRO_STALL_PLUGIN_DIR "/libkavrostall.so", &error);
+            g_clear_error(&error);
+            // Chosen by name alone here: the automatic sink of other tests must not take it.
+            if (GstPluginFeature *sink = gst_registry_lookup_feature(gst_registry_get(), "kavrostallsink")) {
+                gst_plugin_feature_set_rank(sink, GST_RANK_NONE);
+                gst_object_unref(sink);
+            }
+            return loaded;
+        }();
+        QVERIFY(plugin);
+        MediaDevice device;
+        device.setAudioSink("kavrostallsink");
+        OPEN(device, u"long.wav"_s);
+        QSignalSpy notices(&device, &MediaDevice::notify);
+        QVERIFY(device.play(true));
+        QTest::qWait(300); // the sink has its first samples, and has stopped answering
+        QString why;
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 stall = longestStall([&] {
+            why = raised([&] {
+                if (command == u"stop"_s)
+                    device.stop();
+                else if (command == u"pause"_s)
+                    device.pause();
+                else if (command == u"seek"_s)
+                    device.seekTo(1000);
+                else
+                    device.close();
+            });
+        });
+        const qint64 answered = clock.elapsed();
+        QVERIFY2(why.isNull(), qPrintable(why));
+        QVERIFY2(answered < 250, qPrintable(QString::number(answered)));
+        if (command == u"close"_s) {
+            QVERIFY(!device.isOpen());
+        } else {
+            // Given up on after the bound, the event loop running meanwhile; told once.
+            qint64 waitStall = 0;
+            waitStall = longestStall([&] { notices.wait(MediaDevice::WaitBoundMs + 2000); });
+            QVERIFY2(!notices.isEmpty(), "no notice");
+            QCOMPARE(notices.last().at(0).value<MediaDevice::NotifyValue>(), MediaDevice::Failure);
+            QVERIFY2(clock.elapsed() >= MediaDevice::WaitBoundMs - 500, qPrintable(QString::number(clock.elapsed())));
+            const QString told = raised([&] { device.raisePlaybackFailure(); });
+            QVERIFY2(told == MediaDevice::errorText(MediaDevice::OperationTimedOut), qPrintable(told));
+            QCOMPARE(raised([&] { device.raisePlaybackFailure(); }), QString());
+            QVERIFY(device.isOpen());
+            QCOMPARE(device.mode(), MediaDevice::Stopped);
+            QVERIFY2(waitStall < 200, qPrintable(QString::number(waitStall)));
+            clock.restart();
+            device.close();
+            QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed())));
+        }
+        QVERIFY2(stall < 200, qPrintable(QString::number(stall)));
+        // The next file plays.
+        device.setAudioSink("fakesink");
+        OPEN(device, u"tone.wav"_s);
+        QVERIFY(device.play(true));
+        QVERIFY(reaches(device, 300));
+        qInfo("%s answered in %lld ms, longest stall %lld ms", qPrintable(command), answered, stall);
+    }
+
     // What the device runs while it waits paints the visible windows there and
     // then, not through the event loop, which does not run during the wait.
     void repaintWindowsPaintsAtOnce()
@@ -981,6 +1214,37 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return device.position() > held + 500; }, 3000));
         QCOMPARE(device.mode(), MediaDevice::Playing);
         qInfo("no sound output told %lld ms after play", told);
+    }
+
+    // The sound server goes away while a video plays and stays away: the
+    // loss is told, and the next play plays the pictures in silence, telling
+    // once that there is no sound; a sound-only file keeps failing instead
+    // (soundServerStillAwayWhilePaused).
+    void picturesPlayOnWithoutSound()
+    {
+        ServerInUse sound;
+        QVERIFY2(sound.server.start(), qPrintable(sound.server.log()));
+        MediaDevice device; // the automatic sink: it finds the server
+        OPEN(device, u"long.webm"_s);
+        QSignalSpy notices(&device, &MediaDevice::notify);
+        QVERIFY(device.play(true));
+        QVERIFY(reaches(device, 600));
+        sound.server.kill();
+        QVERIFY(notices.wait(3000));
+        QCOMPARE(notices.last().at(0).value<MediaDevice::NotifyValue>(), MediaDevice::Failure);
+        QVERIFY(raised([&] { device.raisePlaybackFailure(); }).startsWith(u"The sound output was lost"_s));
+        const int held = device.position();
+
+        QString why = raised([&] { QVERIFY(device.play(true)); });
+        QCOMPARE(why, MediaDevice::errorText(MediaDevice::SilentPictures));
+        QCOMPARE(device.mode(), MediaDevice::Playing);
+        QVERIFY2(QTest::qWaitFor([&] { return device.position() > held + 500; }, 3000),
+                 qPrintable(u"%1 -> %2"_s.arg(held).arg(device.position())));
+        // Told once: a pause and a resume say nothing more.
+        QVERIFY(device.pause());
+        why = raised([&] { QVERIFY(device.resume()); });
+        QVERIFY2(why.isNull(), qPrintable(why));
+        QCOMPARE(device.mode(), MediaDevice::Playing);
     }
 
     // The device refuses a named pipe at once; the engine below it, asked

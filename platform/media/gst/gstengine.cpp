@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <gst/base/gstbaseparse.h>
 #include <gst/gst.h>
@@ -41,7 +42,11 @@ class GstEngine : public QObject, public MediaEngine
     Q_OBJECT
 
 public:
-    GstEngine() = default;
+    GstEngine()
+    {
+        m_watch.setInterval(20);
+        connect(&m_watch, &QTimer::timeout, this, &GstEngine::watchChange);
+    }
     ~GstEngine() override { close(); }
 
     void setNotify(std::function<void(NotifyValue)> notify) override { m_notify = std::move(notify); }
@@ -117,8 +122,21 @@ private:
     // is through. When the wait failed, the device failed with it: false, the
     // pipeline let go of and the mode the one the failure left.
     bool seekInMode(int ms, Mode after, bool orFromStart = false);
-    // Waits for the pending state change; when it fails, the device fails.
-    bool waitForAsyncDone();
+    // Runs `change` (a state change or a seek) in GStreamer's pool and waits
+    // for it, for at most AnswerMs: an element that stops answering holds up
+    // the pool, never the windows. A change not through by then goes on while
+    // the command answers (true, as if it were through); the event loop
+    // watches it, and when it is not through within WaitBoundMs of the first
+    // change that went unanswered, the device fails with OperationTimedOut
+    // and the pipeline is let go of. False when the change failed (the device
+    // with it: the pipeline let go of) or, with `refused`, was refused (then
+    // *refused is set and the device stands as it was).
+    bool runChange(std::function<GstStateChangeReturn(GstElement *)> change, bool replyEnds = false,
+                   bool *refused = nullptr);
+    // Waits for the change under way until `answer`; see runChange().
+    bool awaitChange(QDeadlineTimer answer, bool replyEnds, bool *refused);
+    // The event loop's look at a change that went unanswered.
+    void watchChange();
     void dropQueuedMessages();
     int queryLength() const;
     // The length at open: the frames' own count where GStreamer can only
@@ -170,7 +188,16 @@ private:
     // The one setAudioSink() chose, for every open; empty for the automatic one.
     QByteArray m_chosenAudioSink;
     Error m_failure;
+    // A change under way that a command stopped waiting for, and when the
+    // playback service is given up on if it is still not through.
+    bool m_changePending = false;
+    bool m_pendingReplyEnds = false;
+    int m_pendingSerial = 0;
+    QDeadlineTimer m_changeDeadline;
+    QTimer m_watch;
     QString m_title;
+    // What missing-plugin messages asked for during an open that succeeded.
+    QStringList m_missingAtOpen;
     bool m_hasVideo = false;
     double m_volume = 1.0;
     PositionClock m_clock{[this] { return queryPosition(); }};
@@ -183,6 +210,17 @@ namespace {
 // gone while it stood idle: a sink fails on its first samples, a few
 // milliseconds in.
 constexpr int SilentStartMs = 250;
+
+// How long a command (pause, stop, a seek, play) waits for the playback
+// service before it answers and the windows take input again; a change still
+// under way then is watched from the event loop. A local file's seek or pause
+// takes a few milliseconds.
+constexpr int AnswerMs = 150;
+
+// How long letting go of a healthy pipeline waits for it to stop, so that its
+// sound output is closed before the next one opens; one that takes longer is
+// left to stop on its own.
+constexpr int LetGoMs = 150;
 
 // Empty when GStreamer is ready, else why it is not. Initialised once, on the
 // first open, so that creating the component never fails.
@@ -244,6 +282,33 @@ gint64 parserEstimate(GstElement *pipeline)
     if (parser)
         gst_object_unref(parser);
     return ns;
+}
+
+// Whether the file was found to be a GIF picture. Its decoder turns a looping
+// GIF into an endless stream whose timestamps start again at nought with each
+// round, so every picture after the first round comes late: the sink shows
+// them as fast as they come, a core spins, and the position stays at the start.
+bool isGifPicture(GstElement *pipeline)
+{
+    bool gif = false;
+    GstIterator *elements = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (!gif && gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "typefind") == 0) {
+            GstCaps *caps = nullptr;
+            g_object_get(element, "caps", &caps, nullptr);
+            if (caps && gst_caps_get_size(caps) > 0)
+                gif = gst_structure_has_name(gst_caps_get_structure(caps, 0), "image/gif");
+            if (caps)
+                gst_caps_unref(caps);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    return gif;
 }
 
 } // namespace
@@ -353,11 +418,22 @@ Error GstEngine::open(const QString &fileName)
         failure.fileName = fileName;
         return failure;
     }
+    if (isGifPicture(m_pipeline)) {
+        letGoOfPipeline();
+        return {PictureFile, {}, fileName};
+    }
     m_open = true;
     m_fileName = fileName;
     m_mode = Stopped;
     measureLength(counting);
     readStreams();
+    // A stream nothing could decode (pictures without their decoder) leaves
+    // the others playing; the user is told what is missing, once, by the
+    // notice that follows the open.
+    if (!m_missingAtOpen.isEmpty()) {
+        m_failure = {PartlyPlayable, m_missingAtOpen.join(u", "_s), fileName};
+        postNotice(Failure);
+    }
     return {};
 }
 
@@ -418,9 +494,21 @@ Error GstEngine::startPipeline(const QByteArray &localName)
     // and still turns a source that never delivers (a hung mount) into an error
     // the user sees instead of a frozen window.
     prerollInPool(pipeline);
-    const Error failure = waitOnBus(pipeline, OpenTimedOut, localName, m_whileWaiting);
-    if (failure.code != NoError)
+    m_missingAtOpen.clear();
+    const Error failure = waitOnBus(pipeline, OpenTimedOut, localName, m_whileWaiting, &m_missingAtOpen);
+    if (failure.code != NoError) {
         letGoOfPipeline(localName);
+        // The sound output chosen after a loss is still away: a medium with
+        // pictures plays them in silence rather than not at all, and says so once.
+        if (failure.code == OutputUnavailable && m_open && m_hasVideo && !m_audioSink.isEmpty()
+            && m_audioSink != "fakesink") {
+            m_audioSink = "fakesink";
+            const Error silent = startPipeline(localName);
+            if (silent.code == NoError)
+                m_failure = {SilentPictures, {}, {}};
+            return silent;
+        }
+    }
     return failure;
 }
 
@@ -454,11 +542,15 @@ void GstEngine::letGoOfPipeline(const QByteArray &failedLocalName, bool waitUnti
         m_pictures->cut();
     // Notices and bus events already posted carry the old generation and are dropped.
     ++m_generation;
+    m_changePending = false;
+    m_watch.stop();
     GstElement *pipeline = m_pipeline;
     m_pipeline = nullptr;
     m_link = nullptr;
+    // Stopped in the pool in every case: an element that has stopped
+    // answering would hold the state change to null, and the window with it.
     if (failedLocalName.isNull())
-        gst_element_set_state(pipeline, GST_STATE_NULL);
+        letGoInPoolAndWait(pipeline, QFile::encodeName(m_fileName), m_whileWaiting, LetGoMs);
     else if (waitUntilStopped)
         letGoInPoolAndWait(pipeline, failedLocalName, m_whileWaiting);
     else
@@ -707,11 +799,43 @@ void GstEngine::dropQueuedMessages()
     gst_object_unref(bus);
 }
 
-bool GstEngine::waitForAsyncDone()
+bool GstEngine::runChange(std::function<GstStateChangeReturn(GstElement *)> change, bool replyEnds, bool *refused)
 {
-    Error failure = waitOnBus(m_pipeline, OperationTimedOut, QFile::encodeName(m_fileName), m_whileWaiting);
-    if (failure.code == NoError)
+    // Left-overs of earlier changes (an async-done, an error already handled,
+    // the reply of a change given up on) must not end this wait early.
+    dropQueuedMessages();
+    m_pendingSerial = changeInPool(m_pipeline, std::move(change));
+    // A change that follows one still under way gets no more time than that one had.
+    if (!m_changePending)
+        m_changeDeadline.setRemainingTime(WaitBoundMs);
+    m_pendingReplyEnds = replyEnds;
+    return awaitChange(QDeadlineTimer(AnswerMs), replyEnds, refused);
+}
+
+bool GstEngine::awaitChange(QDeadlineTimer answer, bool replyEnds, bool *refused)
+{
+    ChangeEnd end = ChangeEnd::Pending;
+    const QDeadlineTimer until = std::min(answer, m_changeDeadline);
+    Error failure = waitForChange(m_pipeline, QFile::encodeName(m_fileName), m_pendingSerial, until, replyEnds,
+                                  m_whileWaiting, &end);
+    if (end == ChangeEnd::Pending && !m_changeDeadline.hasExpired()) {
+        m_changePending = true;
+        m_watch.start();
         return true;
+    }
+    m_changePending = false;
+    m_watch.stop();
+    if (end == ChangeEnd::Done)
+        return true;
+    if (end == ChangeEnd::Refused) {
+        if (refused) {
+            *refused = true;
+            return false;
+        }
+        failure = {DeviceFailure, {}, {}};
+    } else if (end == ChangeEnd::Pending) {
+        failure = {OperationTimedOut, {}, {}};
+    }
     // An error that ended the wait has its bus event posted already, and that
     // event knows which element broke: handle it now, before this command
     // answers, so that nothing waits on the broken pipeline again. (Handling
@@ -723,29 +847,38 @@ bool GstEngine::waitForAsyncDone()
     return false;
 }
 
+void GstEngine::watchChange()
+{
+    if (!m_pipeline || !m_changePending) {
+        m_watch.stop();
+        return;
+    }
+    // A look at what has come, without waiting: the windows go on meanwhile.
+    // A failure here posts a Failure notice, through which the user is told.
+    awaitChange(QDeadlineTimer(0), m_pendingReplyEnds, nullptr);
+}
+
 bool GstEngine::pausePipeline()
 {
-    // Left-overs of earlier changes (an async-done, an error already handled)
-    // must not end this wait early.
-    dropQueuedMessages();
-    switch (gst_element_set_state(m_pipeline, GST_STATE_PAUSED)) {
-    case GST_STATE_CHANGE_FAILURE:
-        return false;
-    case GST_STATE_CHANGE_ASYNC:
-        return waitForAsyncDone();
-    default:
-        return true;
-    }
+    bool refused = false;
+    return runChange([](GstElement *pipeline) { return gst_element_set_state(pipeline, GST_STATE_PAUSED); }, false,
+                     &refused);
 }
 
 bool GstEngine::seekPipeline(int ms, bool orFromStart)
 {
-    dropQueuedMessages();
     // A flushing seek prerolls anew and ends with async-done, playing or not.
-    if (!gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
-                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), gint64(ms) * GST_MSECOND))
-        return orFromStart;
-    return waitForAsyncDone();
+    const gint64 ns = gint64(ms) * GST_MSECOND;
+    bool refused = false;
+    const bool done = runChange(
+        [ns](GstElement *pipeline) {
+            return gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
+                                           GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), ns)
+                       ? GST_STATE_CHANGE_ASYNC
+                       : GST_STATE_CHANGE_FAILURE;
+        },
+        false, &refused);
+    return refused ? orFromStart : done;
 }
 
 bool GstEngine::seekInMode(int ms, Mode after, bool orFromStart)
@@ -796,11 +929,22 @@ bool GstEngine::startPlaying()
 {
     if (m_mode != Playing) {
         m_startedAtMs = position();
-        // Returns at once: the sinks reach playing in their own threads.
-        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-            return false;
+        const Mode before = m_mode;
+        const quint64 generation = m_generation;
+        // Playing from here on for whatever the bus tells meanwhile: a sound
+        // sink that fails as it starts is then played anew (failPlayback()).
         m_mode = Playing;
         m_clock.started(); // the position is measured anew from here
+        // Answers at once: the sinks reach playing in their own threads.
+        bool refused = false;
+        if (!runChange([](GstElement *pipeline) { return gst_element_set_state(pipeline, GST_STATE_PLAYING); },
+                       /*replyEnds=*/true, &refused)) {
+            if (m_generation != generation)
+                return m_mode == Playing; // a new pipeline took over, playing or failed
+            m_mode = before;
+            m_clock.reset();
+            return false;
+        }
     }
     cutPendingNotice(Superseded);
     m_noticePending = true;
@@ -887,7 +1031,7 @@ void GstEngine::handleBusMessage(GstMessage *message)
         lengthAtEnd();
         m_mode = Stopped;
         m_atEnd = true;
-        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+        changeInPool(m_pipeline, [](GstElement *pipeline) { return gst_element_set_state(pipeline, GST_STATE_PAUSED); });
         if (m_noticePending) {
             m_noticePending = false;
             tell(Successful);
@@ -908,10 +1052,11 @@ void GstEngine::handleBusMessage(GstMessage *message)
     case GST_MESSAGE_CLOCK_LOST:
         // The audio sink that provided the clock went away: going through paused
         // lets the pipeline pick a new one.
-        if (m_mode == Playing) {
-            gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
-            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
-        }
+        if (m_mode == Playing)
+            changeInPool(m_pipeline, [](GstElement *pipeline) {
+                gst_element_set_state(pipeline, GST_STATE_PAUSED);
+                return gst_element_set_state(pipeline, GST_STATE_PLAYING);
+            });
         return;
     default:
         return;
@@ -927,6 +1072,7 @@ class GstEngineFactory : public QObject, public MediaEngineFactory
 
 public:
     MediaEngine *createEngine() override { return new GstEngine; }
+    void startService() override { gstreamerProblem(); }
 };
 
 #include "gstengine.moc"

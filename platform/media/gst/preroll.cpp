@@ -94,15 +94,107 @@ void prerollInPool(GstElement *pipeline)
     gst_element_call_async(pipeline, changeStateInPool, GINT_TO_POINTER(GST_STATE_PAUSED), nullptr);
 }
 
+namespace {
+
+struct Change
+{
+    std::function<GstStateChangeReturn(GstElement *)> run;
+    int serial;
+};
+
+std::atomic<int> changeSerial = 0;
+
+void runChangeInPool(GstElement *element, gpointer data) noexcept
+{
+    const auto *change = static_cast<Change *>(data);
+    GstStateChangeReturn result = GST_STATE_CHANGE_FAILURE;
+    try {
+        result = change->run(element);
+    } catch (...) {
+        // Nothing may unwind through GStreamer: the change failed.
+    }
+    GstStructure *reply = gst_structure_new(StateReplyName, "result", G_TYPE_INT, int(result), "serial", G_TYPE_INT,
+                                            change->serial, nullptr);
+    gst_element_post_message(element, gst_message_new_application(GST_OBJECT(element), reply));
+}
+
+void deleteChange(gpointer data) noexcept
+{
+    delete static_cast<Change *>(data);
+}
+
+} // namespace
+
+int changeInPool(GstElement *pipeline, std::function<GstStateChangeReturn(GstElement *)> change)
+{
+    const int serial = ++changeSerial;
+    gst_element_call_async(pipeline, runChangeInPool, new Change{std::move(change), serial}, deleteChange);
+    return serial;
+}
+
+Media::Error waitForChange(GstElement *pipeline, const QByteArray &localName, int serial, QDeadlineTimer until,
+                           bool replyEnds, const std::function<void()> &whileWaiting, ChangeEnd *end)
+{
+    constexpr auto mask = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_APPLICATION);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    QDeadlineTimer slice(Media::WaitSliceMs);
+    Media::Error failure;
+    *end = ChangeEnd::Pending;
+    while (*end == ChangeEnd::Pending) {
+        if (slice.hasExpired()) {
+            if (whileWaiting)
+                whileWaiting();
+            slice.setRemainingTime(Media::WaitSliceMs);
+        }
+        const qint64 left = until.remainingTime();
+        const qint64 wait = std::max<qint64>(std::min(left, slice.remainingTime()), 0);
+        GstMessage *message = gst_bus_timed_pop_filtered(bus, GstClockTime(wait) * GST_MSECOND, mask);
+        if (!message) {
+            if (until.hasExpired())
+                break;
+            continue;
+        }
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ASYNC_DONE:
+            *end = ChangeEnd::Done;
+            break;
+        case GST_MESSAGE_ERROR:
+            failure = classifyError(message, localName);
+            *end = ChangeEnd::Failed;
+            break;
+        case GST_MESSAGE_APPLICATION: {
+            const GstStructure *reply = gst_message_get_structure(message);
+            int result = GST_STATE_CHANGE_ASYNC;
+            int from = 0;
+            if (reply && gst_structure_has_name(reply, StateReplyName)
+                && gst_structure_get_int(reply, "result", &result) && gst_structure_get_int(reply, "serial", &from)
+                && from == serial) {
+                if (result == GST_STATE_CHANGE_FAILURE)
+                    *end = ChangeEnd::Refused;
+                else if (replyEnds || result != GST_STATE_CHANGE_ASYNC)
+                    *end = ChangeEnd::Done;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    return failure;
+}
+
 void letGoInPool(GstElement *pipeline, const QByteArray &localName)
 {
     tearDown(pipeline, localName);
 }
 
-bool letGoInPoolAndWait(GstElement *pipeline, const QByteArray &localName, const std::function<void()> &whileWaiting)
+bool letGoInPoolAndWait(GstElement *pipeline, const QByteArray &localName, const std::function<void()> &whileWaiting,
+                        int boundMs)
 {
     const std::future<void> done = tearDown(pipeline, localName);
-    const QDeadlineTimer deadline(Media::WaitBoundMs);
+    const QDeadlineTimer deadline(boundMs);
     while (done.wait_for(std::chrono::milliseconds(std::min<qint64>(deadline.remainingTime(), Media::WaitSliceMs)))
            != std::future_status::ready) {
         if (deadline.hasExpired())
@@ -114,7 +206,7 @@ bool letGoInPoolAndWait(GstElement *pipeline, const QByteArray &localName, const
 }
 
 Media::Error waitOnBus(GstElement *pipeline, Media::ErrorCode onTimeout, const QByteArray &localName,
-                       const std::function<void()> &whileWaiting)
+                       const std::function<void()> &whileWaiting, QStringList *missingOnSuccess)
 {
     constexpr auto mask = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT
                                          | GST_MESSAGE_APPLICATION);
@@ -186,5 +278,9 @@ Media::Error waitOnBus(GstElement *pipeline, Media::ErrorCode onTimeout, const Q
         gst_message_unref(message);
     }
     gst_object_unref(bus);
+    if (missingOnSuccess && failure.code == Media::NoError) {
+        missing.removeDuplicates();
+        *missingOnSuccess = missing;
+    }
     return blameMissingPlugins(std::move(failure), std::move(missing));
 }

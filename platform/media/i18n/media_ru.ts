@@ -112,6 +112,26 @@
         <translation>Нет вывода звука: звуковой сервер или устройство не отвечают</translation>
     </message>
     <message>
+        <source>The file is a GIF picture, not a sound or video file</source>
+        <translation>Файл — рисунок GIF, а не звук или видео</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is a GIF picture, not a sound or video file</source>
+        <translation>Файл «%1» — рисунок GIF, а не звук или видео</translation>
+    </message>
+    <message>
+        <source>Part of the file cannot be played: a GStreamer plug-in it needs is missing. The rest plays</source>
+        <translation>Часть файла не воспроизводится: нет нужного ему модуля GStreamer. Остальное воспроизводится</translation>
+    </message>
+    <message>
+        <source>Part of the file &quot;%1&quot; cannot be played: a GStreamer plug-in it needs is missing. The rest plays</source>
+        <translation>Часть файла «%1» не воспроизводится: нет нужного ему модуля GStreamer. Остальное воспроизводится</translation>
+    </message>
+    <message>
+        <source>No sound output is available: the sound server or device does not answer. The pictures play without sound</source>
+        <translation>Нет вывода звука: звуковой сервер или устройство не отвечают. Изображение воспроизводится без звука</translation>
+    </message>
+    <message>
         <source>Playing: %1</source>
         <translation>Воспроизведение: %1</translation>
     </message>
