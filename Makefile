@@ -68,6 +68,7 @@ bench: setup
 	tests/with-xvfb.sh build-bench/bench/bench_memory || failed="$$failed memory"; \
 	KAVRO_XVFB_SCREEN=1920x1080x24 tests/with-xvfb.sh build-bench/bench/bench_video || failed="$$failed video"; \
 	tests/with-xvfb.sh build-bench/bench/bench_dialog || failed="$$failed dialog"; \
+	tests/with-xvfb.sh build-bench/bench/bench_firstopen || failed="$$failed firstopen"; \
 	if [ -n "$$failed" ]; then echo "bench: failed or over goal:$$failed"; exit 1; fi; \
 	echo "bench: every figure within its goal"
 
