@@ -1074,14 +1074,15 @@ private Q_SLOTS:
     }
 
     // A user's click on a link to another program's address (e-mail,
-    // telephone, any other kind) asks first, in a box on the page's window
-    // (No by default), and opens it on yes only. A page's script starts
+    // telephone, any other kind), or the link chosen with the keys, asks
+    // first, in a box on the page's window (No by default), and opens it
+    // (through the desktop's opener) on yes only. A page's script starts
     // nothing and raises no box: on its own (loading, a timer), from a click
     // beside any link, or putting another address in place of the clicked
     // link's.
     void otherProgramsStartWhenTheUserAgrees_data()
     {
-        QTest::addColumn<int>("row"); // of the link clicked, from the page's top
+        QTest::addColumn<int>("row"); // of the link clicked, from the page's top; -1: the first link, with the keys
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QString>("question"); // "": no box
         QTest::addColumn<QString>("address");
@@ -1094,6 +1095,8 @@ private Q_SLOTS:
                                  << u"ssh://host.kavro.example"_s;
         QTest::newRow("unknown kind, yes") << 3 << true << u"Open this link in the program for \"kavro-x\" addresses?"_s
                                            << u"kavro-x:something"_s;
+        QTest::newRow("e-mail chosen with the keys, yes") << -1 << true << u"Open this link in an e-mail program?"_s
+                                                          << u"mailto:someone@kavro.example?subject=Hi"_s;
         QTest::newRow("script in a click beside the links") << 4 << true << QString() << QString();
         QTest::newRow("script swaps the clicked link") << 5 << true << QString() << QString();
     }
@@ -1136,7 +1139,14 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/links/timer"_s), loads + 1, 15000);
             // Once the page takes clicks (on its free part), the link.
             QVERIFY(clickReportPage(QPoint(20, 6 * 50 + 100), u"/told/links/down"_s));
-            QVERIFY(clickReportPage(QPoint(20, row * 50 + 25)));
+            if (row >= 0) {
+                QVERIFY(clickReportPage(QPoint(20, row * 50 + 25)));
+            } else {
+                // The first link in the tab order, then Return.
+                QWidget *input = Form4->WebBrowser1->view()->widget()->focusProxy();
+                QTest::keyClick(input, Qt::Key_Tab);
+                QTest::keyClick(input, Qt::Key_Return);
+            }
             if (!question.isEmpty())
                 QTRY_COMPARE_WITH_TIMEOUT(watch.seen.size(), 1, 15000);
             QTest::qWait(1000); // time for a box or a program that must not come

@@ -263,6 +263,42 @@ private Q_SLOTS:
         }, 10000));
     }
 
+    // The problem-report page rests from the start (its renderer stopped);
+    // a program killed meanwhile leaves none of its processes behind, stopped
+    // or not.
+    void killedProgramLeavesNoStoppedRenderer()
+    {
+        m_server->setAnswer(u"/index/0-6"_s, "200 OK", "Content-Type: text/html\r\n", TestHttpServer::scriptPage(kTell + "tell('loaded');"));
+        QTemporaryDir home, cwd;
+        const int loads = m_server->count(u"/told/loaded"_s);
+        auto player = start(home.path(), cwd.path());
+        QVERIFY(!player->window().isEmpty());
+        const qint64 pid = player->process().processId();
+        QVERIFY(xt::waitFor([&] { return m_server->count(u"/told/loaded"_s) > loads; }, 20000));
+        // Resting: one of its processes is stopped.
+        const auto stoppedOnes = [](const QList<qint64> &pids) {
+            int n = 0;
+            for (const qint64 p : pids) {
+                QFile stat(u"/proc/%1/stat"_s.arg(p));
+                if (stat.open(QIODevice::ReadOnly)) {
+                    const QByteArray line = stat.readAll();
+                    n += line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+                }
+            }
+            return n;
+        };
+        QList<qint64> pids;
+        QVERIFY(xt::waitFor([&] { return stoppedOnes(pids = ProcessTree::of(pid).pids) == 1; }, 10000));
+        player->process().kill();
+        QVERIFY(player->waitExit());
+        QVERIFY(xt::waitFor([&] {
+            for (const qint64 p : pids)
+                if (processAlive(p))
+                    return false;
+            return true;
+        }, 10000));
+    }
+
     void windowsFitTheScreen_data()
     {
         QTest::addColumn<QSize>("screen");

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
@@ -107,9 +108,9 @@ QString shownText(QString words, qsizetype max = 300)
 // address (mailto:, tel:, ssh:, ...) is another program's.
 bool shownByTheEngine(const QUrl &url)
 {
-    static const QSet<QString> schemes = {u"http"_s,     u"https"_s,      u"data"_s,   u"blob"_s,
-                                          u"about"_s,    u"file"_s,       u"filesystem"_s, u"view-source"_s,
-                                          u"qrc"_s,      u"chrome"_s,     u"chrome-error"_s, u"devtools"_s};
+    static const QSet<QString> schemes = {u"http"_s, u"https"_s,      u"data"_s,         u"blob"_s,
+                                          u"about"_s, u"file"_s,      u"filesystem"_s,   u"view-source"_s,
+                                          u"qrc"_s,   u"chrome"_s,    u"chrome-error"_s, u"devtools"_s};
     return schemes.contains(url.scheme().toLower());
 }
 
@@ -129,12 +130,58 @@ QSet<qint64> &stoppedRenderers()
 }
 bool endingRenderers = false;
 
+// A process that outlives the program only to continue the renderers it left
+// stopped: were the program killed (or did it crash) while a page rested, its
+// renderer would stay stopped for good (a killed program's stopped renderer
+// was seen to stay). It is told each renderer stopped ("+ pid") and continued
+// ("- pid") on its standard input; when that input ends (the program is gone)
+// it continues those still stopped, which then end, their browser gone. An
+// orderly end has continued them all before.
+class Warden
+{
+public:
+    // Whether the warden has been told (and so a renderer may be stopped).
+    static bool tell(char sign, qint64 pid)
+    {
+        QProcess *warden = process();
+        if (!warden)
+            return false;
+        warden->write(QByteArray(1, sign) + ' ' + QByteArray::number(pid) + '\n');
+        return warden->waitForBytesWritten(1000);
+    }
+
+private:
+    static QProcess *process()
+    {
+        // Made with the first renderer stopped; never destroyed, so that it
+        // sees the program's end as the end of its input.
+        static QProcess *warden = [] {
+            auto *p = new QProcess;
+            p->setStandardOutputFile(QProcess::nullDevice());
+            p->setStandardErrorFile(QProcess::nullDevice());
+            p->start(u"/bin/sh"_s, {u"-c"_s, u"stopped=' '\n"
+                                             "while read -r sign pid; do\n"
+                                             "  case $sign in\n"
+                                             "    +) stopped=\"$stopped$pid \" ;;\n"
+                                             "    -) rest=' '; for p in $stopped; do [ \"$p\" = \"$pid\" ] || rest=\"$rest$p \"; done; stopped=$rest ;;\n"
+                                             "  esac\n"
+                                             "done\n"
+                                             "for pid in $stopped; do kill -CONT \"$pid\" 2>/dev/null; done\n"_s});
+            p->waitForStarted();
+            return p;
+        }();
+        return warden->state() == QProcess::Running ? warden : nullptr;
+    }
+};
+
 void updateRenderers();
 
 void continueRenderers()
 {
-    for (const qint64 pid : std::as_const(stoppedRenderers()))
+    for (const qint64 pid : std::as_const(stoppedRenderers())) {
         ::kill(pid_t(pid), SIGCONT);
+        Warden::tell('-', pid);
+    }
     stoppedRenderers().clear();
 }
 
@@ -492,14 +539,20 @@ void updateRenderers()
     for (auto it = stopped.begin(); it != stopped.end();) {
         if (!allResting.value(*it)) {
             ::kill(pid_t(*it), SIGCONT);
+            Warden::tell('-', *it);
             it = stopped.erase(it);
         } else {
             ++it;
         }
     }
+    // (Without a warden, pages only freeze.)
     for (auto it = allResting.cbegin(); it != allResting.cend(); ++it)
-        if (it.value() && !stopped.contains(it.key()) && ::kill(pid_t(it.key()), SIGSTOP) == 0)
-            stopped.insert(it.key());
+        if (it.value() && !stopped.contains(it.key()) && Warden::tell('+', it.key())) {
+            if (::kill(pid_t(it.key()), SIGSTOP) == 0)
+                stopped.insert(it.key());
+            else
+                Warden::tell('-', it.key());
+        }
 }
 
 // Which file or folder a path names: its device, inode and time of birth
