@@ -1,9 +1,11 @@
 // The web page windows against a local HTTP server: when each navigates, the
 // status texts, downloads, closing and reopening, failed addresses, and what a
-// page may do on the desktop: its script dialogs and downloads, shown or not.
+// page may do on the desktop: its script dialogs, downloads, links to other
+// programs and the processor time it takes, shown or not.
 #include "../common/files.h"
 #include "../common/httpserver.h"
 #include "../common/modal.h"
+#include "../common/proctree.h"
 #include "../common/testmain.h"
 #include "about/unit2.h"
 #include "platform/graphics/graphics.h"
@@ -15,14 +17,20 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QProcess>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +133,127 @@ private:
     QString m_cwd;
 };
 
+// Serves one file of `size` bytes for download at any path, in pieces as the
+// connection takes them. With `holdAt`, each answer stops after that many
+// bytes until release(). Counts the requests and the bytes sent.
+class FileStream : public QObject
+{
+public:
+    explicit FileStream(qint64 size, qint64 holdAt = 0) : m_size(size), m_holdAt(holdAt)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+                connect(s, &QTcpSocket::bytesWritten, this, [this, s] { pump(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                connect(s, &QObject::destroyed, this, [this, s] { m_sent.remove(s); });
+            }
+        });
+    }
+    QString url(const QString &name) const { return u"http://127.0.0.1:%1/stream/%2"_s.arg(m_server.serverPort()).arg(name); }
+    int requests() const { return m_requests; }
+    qint64 bytesSent() const { return m_total; }
+    void release()
+    {
+        m_holdAt = 0;
+        for (auto it = m_sent.keyBegin(); it != m_sent.keyEnd(); ++it)
+            pump(*it);
+    }
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        if (m_sent.contains(s) || !s->peek(100000).contains("\r\n\r\n"))
+            return;
+        const QByteArray name = s->readAll().split(' ').value(1).split('/').last();
+        ++m_requests;
+        m_sent.insert(s, 0);
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"" + name
+                 + "\"\r\nContent-Length: " + QByteArray::number(m_size) + "\r\nConnection: close\r\n\r\n");
+        pump(s);
+    }
+    void pump(QTcpSocket *s)
+    {
+        auto it = m_sent.find(s);
+        if (it == m_sent.end())
+            return;
+        static const QByteArray piece(64 * 1024, 'k');
+        while (*it < m_size && s->bytesToWrite() < 4 * piece.size() && (!m_holdAt || *it < m_holdAt)) {
+            const qint64 n = qMin<qint64>(piece.size(), m_size - *it);
+            s->write(piece.constData(), n);
+            *it += n;
+            m_total += n;
+        }
+        if (*it == m_size && s->bytesToWrite() == 0)
+            s->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    qint64 m_size, m_holdAt;
+    int m_requests = 0;
+    qint64 m_total = 0;
+    QHash<QTcpSocket *, qint64> m_sent;
+};
+
+// The share of one core that this process and the processes it started (or
+// only those, the engine's) take over `ms`, in per cent.
+double processTreeCpu(int ms, bool withSelf = true)
+{
+    const ProcessTree before = ProcessTree::of(::getpid(), withSelf);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::qWait(ms);
+    return ProcessTree::cpu(before, ProcessTree::of(::getpid(), withSelf), timer.elapsed());
+}
+
+// Answers the next save dialog a page raises (modal to its window only) as a
+// user would: types `path` into its name box and presses Return.
+std::shared_ptr<bool> answerSaveDialog(const QString &path)
+{
+    auto seen = std::make_shared<bool>(false);
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [seen, timer, path] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            timer->stop();
+            timer->deleteLater();
+            *seen = true;
+            auto *edit = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            edit->setText(path);
+            QTest::keyClick(edit, Qt::Key_Return);
+            return;
+        }
+    });
+    timer->start();
+    return seen;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
 } // namespace
 
 class TestWeb : public QObject
@@ -159,6 +288,43 @@ class TestWeb : public QObject
 
     QString statusText() { return Form3->StatusBar1->bar()->currentMessage(); }
 
+    // What the desktop's opener (the test's) was asked to open, one address a line.
+    QString openedLog() const { return m_dir.filePath(u"xdg-open.log"_s); }
+    QStringList opened() const
+    {
+        QFile log(openedLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Clicks into the problem-report window's page at `at` as a user would
+    // (the mouse moves there first), once the page takes clicks: the browser
+    // routes input only once it has drawn the page; `taken` is what the page
+    // tells when it has had a click.
+    bool clickReportPage(QPoint at, const QString &taken = {})
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const int before = taken.isEmpty() ? 0 : m_server.count(taken);
+        while (timer.elapsed() < 15000) {
+            if (QWidget *input = Form4->WebBrowser1->view()->widget()->focusProxy()) {
+                QTest::mouseMove(input, at);
+                QTest::qWait(150);
+                QTest::mouseClick(input, Qt::LeftButton, {}, at);
+                if (taken.isEmpty())
+                    return true;
+                for (int i = 0; i < 10 && m_server.count(taken) == before; ++i)
+                    QTest::qWait(50);
+                if (m_server.count(taken) > before)
+                    return true;
+            } else {
+                QTest::qWait(100);
+            }
+        }
+        return false;
+    }
+
     // How many pixels of the screen show `colour`: a screenshot as the X
     // server has it (xwd through ImageMagick), or as a Wayland compositor has
     // it (weston's screenshooter, which weston allows when run with --debug).
@@ -188,6 +354,17 @@ class TestWeb : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The desktop's opener is a script of the test's, first on PATH, that
+        // writes down what it was asked to open.
+        QVERIFY(QDir().mkpath(m_dir.filePath(u"bin"_s)));
+        QFile opener(m_dir.filePath(u"bin/xdg-open"_s));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + openedLog().toLocal8Bit() + "'\n");
+        opener.close();
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", m_dir.filePath(u"bin"_s).toLocal8Bit() + ':' + qgetenv("PATH"));
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
         TPicture::RegisterPngAndJpeg();
         // The window set in its order. Only the address boxes are changed, to
         // this test's server; the problem-report window's before its creation
@@ -280,12 +457,15 @@ private Q_SLOTS:
             // The address box's text at the moment of navigation is what loads.
             Form3->Edit1->setText(m_server.base() + u"/files/update.bin"_s);
             // The browser asks where to save: answer as a user would.
-            auto asked = answerNextFileDialog(target);
+            auto asked = answerSaveDialog(target);
             pick(Form3, u"N1"_s);
-            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/files/update.bin"_s), 1, 15000);
             QTRY_VERIFY_WITH_TIMEOUT(m_status.contains(u"Загружаются обновления!"_s), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(*asked, 15000);
             QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(target).size(), 4096, 15000);
+            // Asked for once when offered, and once more when the user had
+            // chosen where to save it.
+            QCOMPARE(m_server.count(u"/files/update.bin"_s), 2);
+            QVERIFY(!QFileInfo::exists(target + u".download"_s));
         });
         KAVRO_STOP_IF_FAILED();
         Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
@@ -464,8 +644,9 @@ private Q_SLOTS:
         m_server.setAnswer(u"/unseen/download"_s, "302 Found", "Location: /files/..%2F..%2F.bashrc\r\n", {});
         m_status.clear();
         DialogWatch watch([](QDialog *d) { d->reject(); });
+        const int files = m_server.countStartingWith(u"/files/"_s);
         Form4->WebBrowser1->Navigate(m_server.base() + u"/unseen/download"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.countStartingWith(u"/files/"_s), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.countStartingWith(u"/files/"_s), files + 1, 15000);
         QTest::qWait(1000); // time for a dialog or a file that must not come
         QCOMPARE(watch.seen.size(), 0);
         QCOMPARE(filesUnder(home.path()), QStringList());
@@ -473,7 +654,7 @@ private Q_SLOTS:
         QVERIFY(!Form3->window()->isVisible());
         Form3->Edit1->setText(m_server.base() + u"/unseen/download"_s);
         Form3->N1Click(nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.countStartingWith(u"/files/"_s), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.countStartingWith(u"/files/"_s), files + 2, 15000);
         QTest::qWait(1000);
         QCOMPARE(watch.seen.size(), 0);
         QVERIFY(!m_status.contains(u"Загружаются обновления!"_s));
@@ -644,6 +825,7 @@ private Q_SLOTS:
         if (downloadsFolder)
             QVERIFY(QDir().mkdir(downloads));
         const QString page = u"/files/"_s + QString::fromLatin1(QUrl::toPercentEncoding(offered));
+        const int requests = m_server.count(page);
         // The page shown before may ask before it is left (an earlier case's,
         // once it has had a click): it is left; the save dialog is cancelled.
         DialogWatch watch([](QDialog *d) {
@@ -673,6 +855,341 @@ private Q_SLOTS:
         QCOMPARE(seen[0].fileName, name);
         QTest::qWait(300); // time for a file that must not come
         QCOMPARE(filesUnder(home.path()), downloadsFolder ? QStringList{downloads} : QStringList());
+        // Offered once; with the dialog cancelled, not asked for again.
+        QCOMPARE(m_server.count(page), requests + 1);
+    }
+
+    // While the save dialog waits, nothing of the file is fetched or written,
+    // neither in the home folder nor in the temporary folder (where the engine
+    // used to stream the whole file into a hidden file of its own); once the
+    // user has chosen, the file is fetched again, straight to that place.
+    void downloadWaitsForConsent()
+    {
+        PrivateHome home;
+        QTemporaryDir temporary;
+        ScopedEnv tmpdir("TMPDIR", temporary.path().toLocal8Bit());
+        const QString chosen = QDir(home.path()).filePath(u"chosen"_s);
+        QVERIFY(QDir().mkdir(chosen));
+        const QString target = QDir(chosen).filePath(u"big.bin"_s);
+        const qint64 size = 48 * 1024 * 1024;
+        FileStream stream(size);
+        m_status.clear();
+        // What was there while the dialog waited (the dialog waits in an event
+        // loop of its own: the checks run from timers within it), then the
+        // user's answer.
+        struct
+        {
+            bool asked = false, answered = false;
+            bool statusFirst = false;
+            qint64 sentAtFirst = -1, sentAtLast = -1;
+            int requests = -1;
+            QStringList temporaryFiles, homeFiles;
+        } during;
+        DialogWatch watch([&](QDialog *d) {
+            auto *files = qobject_cast<QFileDialog *>(d);
+            if (!files)
+                return d->reject();
+            during.asked = true;
+            during.statusFirst = m_status.contains(u"Загружаются обновления!"_s);
+            QPointer<QFileDialog> dialog(files);
+            QTimer::singleShot(300, files, [&] { during.sentAtFirst = stream.bytesSent(); });
+            QTimer::singleShot(1800, files, [&, dialog] { // the user thinks
+                during.sentAtLast = stream.bytesSent();
+                during.requests = stream.requests();
+                during.temporaryFiles = filesUnder(temporary.path());
+                // (Qt's cache of compiled shaders aside, made in the home
+                // folder when the engine starts with this one.)
+                for (const QString &file : filesUnder(home.path()))
+                    if (!file.startsWith(home.path() + u"/.cache"_s))
+                        during.homeFiles << file;
+                auto *edit = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+                edit->setText(target);
+                QTest::keyClick(edit, Qt::Key_Return);
+                during.answered = true;
+            });
+        });
+        whileShown(Form3, [&] {
+            Form3->Edit1->setText(stream.url(u"big.bin"_s));
+            pick(Form3, u"N1"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(during.answered, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(target).size(), size, 30000);
+        });
+        KAVRO_STOP_IF_FAILED();
+        qInfo("While the dialog waited: %lld bytes sent, %d request(s); in the temporary folder: %s",
+              during.sentAtLast, during.requests, qPrintable(during.temporaryFiles.join(u", "_s)));
+        // The update window's event came before the question, as before.
+        QVERIFY(during.statusFirst);
+        // The dialog belonged to the update window alone.
+        QCOMPARE(watch.seen.size(), 1);
+        QCOMPARE(watch.seen[0].window, Form3->window());
+        QVERIFY(!watch.seen[0].programModal);
+        // While it waited, nothing was fetched or written.
+        QCOMPARE(during.requests, 1);
+        QCOMPARE(during.sentAtLast, during.sentAtFirst);
+        QVERIFY2(during.sentAtLast < size / 2, qPrintable(u"%1 bytes sent while the dialog was up"_s.arg(during.sentAtLast)));
+        QCOMPARE(during.temporaryFiles, QStringList());
+        QCOMPARE(during.homeFiles, QStringList{chosen});
+        // Then it was asked for again, and came straight to its place.
+        QCOMPARE(stream.requests(), 2);
+        KAVRO_STOP_IF_FAILED();
+        Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
+        QCOMPARE(filesUnder(chosen), QStringList{target});
+        QCOMPARE(filesUnder(temporary.path()), QStringList());
+        QCOMPARE(watch.seen.size(), 1); // no other dialog, no failure box
+    }
+
+    // A download that fails once under way (here its folder goes while the
+    // file comes) is told in a box on its window, naming the file and the
+    // reason, and leaves no partial file behind.
+    void failedDownloadIsReported()
+    {
+        PrivateHome home;
+        const QString folder = QDir(home.path()).filePath(u"going"_s);
+        QVERIFY(QDir().mkdir(folder));
+        const QString target = QDir(folder).filePath(u"big.bin"_s);
+        FileStream stream(8 * 1024 * 1024, 1024 * 1024);
+        DialogWatch watch([&](QDialog *d) {
+            if (auto *files = qobject_cast<QFileDialog *>(d)) {
+                auto *edit = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
+                edit->setText(target);
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else if (auto *box = qobject_cast<QMessageBox *>(d)) {
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        const auto boxes = [&] {
+            QList<DialogWatch::Seen> found;
+            for (const DialogWatch::Seen &seen : std::as_const(watch.seen))
+                if (seen.kind == u"QMessageBox"_s)
+                    found << seen;
+            return found;
+        };
+        whileShown(Form3, [&] {
+            Form3->Edit1->setText(stream.url(u"big.bin"_s));
+            pick(Form3, u"N1"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target + u".download"_s).size() > 0, 15000);
+            QVERIFY(QDir(folder).removeRecursively());
+            stream.release();
+            QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 20000);
+        });
+        KAVRO_STOP_IF_FAILED();
+        Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
+        const DialogWatch::Seen box = boxes().value(0);
+        QCOMPARE(box.window, Form3->window());
+        QVERIFY(!box.programModal);
+        QVERIFY(!box.windowContentsEnabled);
+        QCOMPARE(box.text, u"The file %1 could not be saved: Its folder is gone."_s.arg(target));
+        QTest::qWait(1500); // time for the engine to leave a file
+        for (const QString &file : filesUnder(home.path()))
+            QVERIFY2(!file.startsWith(folder), qPrintable(file));
+    }
+
+    // A full disk (a file system of 1 MiB of the test's own, given by
+    // tests/web/with-small-disk.sh) is told the same way, and the disk is
+    // left as it was.
+    void fullDiskIsReported()
+    {
+        const QString disk = qEnvironmentVariable("KAVRO_SMALL_DISK");
+        if (disk.isEmpty())
+            QSKIP("for a small file system of its own (tests/web/with-small-disk.sh)");
+        PrivateHome home;
+        const QString target = QDir(disk).filePath(u"big.bin"_s);
+        FileStream stream(4 * 1024 * 1024);
+        DialogWatch watch([&](QDialog *d) {
+            if (auto *files = qobject_cast<QFileDialog *>(d)) {
+                auto *edit = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
+                edit->setText(target);
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else if (auto *box = qobject_cast<QMessageBox *>(d)) {
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        whileShown(Form3, [&] {
+            Form3->Edit1->setText(stream.url(u"big.bin"_s));
+            pick(Form3, u"N1"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(watch.seen.size(), 2, 20000);
+        });
+        KAVRO_STOP_IF_FAILED();
+        Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
+        const DialogWatch::Seen box = watch.seen.value(1);
+        QCOMPARE(box.kind, u"QMessageBox"_s);
+        QCOMPARE(box.window, Form3->window());
+        // The reason in the engine's words.
+        QCOMPARE(box.text, u"The file %1 could not be saved: Insufficient space on the target drive."_s.arg(target));
+        QTest::qWait(1500); // time for the engine to leave a file
+        QCOMPARE(filesUnder(disk), QStringList());
+    }
+
+    // A page in an endless script loop takes a core while its window is
+    // shown; closed, the window's page rests: the program and its engine
+    // processes take almost nothing. Shown again, the script goes on where it
+    // was.
+    void closedWindowsPageRests()
+    {
+        const QString page = u"/rest/loop"_s;
+        m_server.setAnswer(page, "200 OK", "Content-Type: text/html\r\n",
+                           TestHttpServer::scriptPage(kTell + "tell('loaded');"
+                                                              "setTimeout(function () { var end = Date.now() + 14000;"
+                                                              " while (Date.now() < end) {} tell('looped'); }, 200);"));
+        double shown = 0, closed = 0, again = 0;
+        whileShown(Form4, [&] {
+            Form4->WebBrowser1->Navigate(m_server.base() + page);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/rest/loop/loaded"_s), 1, 15000);
+            QTest::qWait(500);
+            shown = processTreeCpu(1000, false);
+        });
+        KAVRO_STOP_IF_FAILED();
+        QTest::qWait(3000);
+        closed = processTreeCpu(5000);
+        whileShown(Form4, [&] {
+            again = processTreeCpu(1000, false);
+            // The loop ends in its own time, and tells.
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/rest/loop/looped"_s), 1, 20000);
+        });
+        KAVRO_STOP_IF_FAILED();
+        qInfo("CPU of a core: shown %.1f%%, from 3 s after closing over 5 s %.1f%%, shown again %.1f%%", shown, closed, again);
+        QVERIFY2(shown > 50, qPrintable(u"%1%"_s.arg(shown)));
+        QVERIFY2(closed < 2, qPrintable(u"%1%"_s.arg(closed)));
+        QVERIFY2(again > 50, qPrintable(u"%1%"_s.arg(again)));
+    }
+
+    // A closed window's page also stops its timers, and they go on when the
+    // window is shown again.
+    void closedWindowsPageTimersWait()
+    {
+        const QString page = u"/rest/ticks"_s;
+        m_server.setAnswer(page, "200 OK", "Content-Type: text/html\r\n",
+                           TestHttpServer::scriptPage(kTell + "setInterval(function () { tell('tick'); }, 100);"));
+        const QString tick = u"/told/rest/ticks/tick"_s;
+        whileShown(Form4, [&] {
+            Form4->WebBrowser1->Navigate(m_server.base() + page);
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.count(tick) >= 3, 15000);
+        });
+        KAVRO_STOP_IF_FAILED();
+        QTest::qWait(500);
+        const int ticks = m_server.count(tick);
+        QTest::qWait(1500);
+        QCOMPARE(m_server.count(tick), ticks);
+        whileShown(Form4, [&] { QTRY_VERIFY_WITH_TIMEOUT(m_server.count(tick) >= ticks + 3, 15000); });
+        KAVRO_STOP_IF_FAILED();
+    }
+
+    // A user's click on a link to another program's address (e-mail,
+    // telephone, any other kind), or the link chosen with the keys, asks
+    // first, in a box on the page's window (No by default), and opens it
+    // (through the desktop's opener) on yes only. A page's script starts
+    // nothing and raises no box: on its own (loading, a timer), from a click
+    // beside any link, or putting another address in place of the clicked
+    // link's.
+    void otherProgramsStartWhenTheUserAgrees_data()
+    {
+        QTest::addColumn<int>("row"); // of the link clicked, from the page's top; -1: the first link, with the keys
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question"); // "": no box
+        QTest::addColumn<QString>("address");
+        QTest::newRow("e-mail, no") << 0 << false << u"Open this link in an e-mail program?"_s
+                                    << u"mailto:someone@kavro.example?subject=Hi"_s;
+        QTest::newRow("e-mail, yes") << 0 << true << u"Open this link in an e-mail program?"_s
+                                     << u"mailto:someone@kavro.example?subject=Hi"_s;
+        QTest::newRow("telephone, yes") << 1 << true << u"Open this link in a telephone program?"_s << u"tel:+15550100"_s;
+        QTest::newRow("ssh, no") << 2 << false << u"Open this link in the program for \"ssh\" addresses?"_s
+                                 << u"ssh://host.kavro.example"_s;
+        QTest::newRow("unknown kind, yes") << 3 << true << u"Open this link in the program for \"kavro-x\" addresses?"_s
+                                           << u"kavro-x:something"_s;
+        QTest::newRow("e-mail chosen with the keys, yes") << -1 << true << u"Open this link in an e-mail program?"_s
+                                                          << u"mailto:someone@kavro.example?subject=Hi"_s;
+        QTest::newRow("script in a click beside the links") << 4 << true << QString() << QString();
+        QTest::newRow("script swaps the clicked link") << 5 << true << QString() << QString();
+    }
+    void otherProgramsStartWhenTheUserAgrees()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
+        QFETCH(QString, address);
+        const QString page = u"/links"_s;
+        m_server.setAnswer(
+            page, "200 OK", "Content-Type: text/html\r\n",
+            "<html><head><style>body { margin: 0 } a, div { display: block; height: 50px }</style></head><body>"
+            "<a href='mailto:someone@kavro.example?subject=Hi'>e-mail</a>"
+            "<a href='tel:+15550100'>telephone</a>"
+            "<a href='ssh://host.kavro.example'>ssh</a>"
+            "<a href='kavro-x:something'>unknown</a>"
+            "<div onclick=\"location = 'mailto:script@kavro.example'\">script</div>"
+            "<a href='tel:+15550199' onclick=\"location = 'ssh://swapped.kavro.example'; return false\">swapped</a>"
+            "<div id='free' style='height: 200px'>free</div><script>" + kTell
+                + "document.getElementById('free').addEventListener('mousedown', function () { tell('down'); });"
+                  "location = 'mailto:loading@kavro.example';"
+                  "setTimeout(function () { location = 'ssh://timer.kavro.example'; tell('timer'); }, 100);"
+                  "tell('loaded');</script></body></html>");
+        QFile::remove(openedLog());
+        const int loads = m_server.count(u"/told/links/loaded"_s);
+        DialogWatch watch([&](QDialog *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            if (!box)
+                return d->reject();
+            // No is what Return would answer.
+            if (box->defaultButton() == box->button(QMessageBox::No))
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            else
+                box->button(QMessageBox::No)->click();
+        });
+        whileShown(Form4, [&] {
+            Form4->WebBrowser1->Navigate(m_server.base() + page);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/links/loaded"_s), loads + 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/links/timer"_s), loads + 1, 15000);
+            // Once the page takes clicks (on its free part), the link.
+            QVERIFY(clickReportPage(QPoint(20, 6 * 50 + 100), u"/told/links/down"_s));
+            if (row >= 0) {
+                QVERIFY(clickReportPage(QPoint(20, row * 50 + 25)));
+            } else {
+                // The first link in the tab order, then Return.
+                QWidget *input = Form4->WebBrowser1->view()->widget()->focusProxy();
+                QTest::keyClick(input, Qt::Key_Tab);
+                QTest::keyClick(input, Qt::Key_Return);
+            }
+            if (!question.isEmpty())
+                QTRY_COMPARE_WITH_TIMEOUT(watch.seen.size(), 1, 15000);
+            QTest::qWait(1000); // time for a box or a program that must not come
+        });
+        KAVRO_STOP_IF_FAILED();
+        if (question.isEmpty()) {
+            QCOMPARE(watch.seen.size(), 0);
+            QCOMPARE(opened(), QStringList());
+            return;
+        }
+        QCOMPARE(watch.seen.size(), 1);
+        const DialogWatch::Seen &box = watch.seen[0];
+        QCOMPARE(box.kind, u"QMessageBox"_s);
+        QCOMPARE(box.text, question + u"\n\n"_s + address);
+        QCOMPARE(box.window, Form4->window());
+        QCOMPARE(box.modality, Qt::NonModal);
+        QVERIFY(!box.programModal);
+        QVERIFY(!box.windowContentsEnabled);
+        if (yes)
+            QTRY_COMPARE_WITH_TIMEOUT(opened(), QStringList{address}, 10000);
+        else
+            QCOMPARE(opened(), QStringList());
+    }
+
+    // A page nobody looks at opens no other program and asks nothing, whatever
+    // its script does.
+    void unseenPageStartsNoOtherProgram()
+    {
+        QVERIFY(!Form4->window()->isVisible());
+        const QString page = u"/unseen/links"_s;
+        m_server.setAnswer(page, "200 OK", "Content-Type: text/html\r\n",
+                           TestHttpServer::scriptPage(kTell + "location = 'mailto:loading@kavro.example';"
+                                                              "document.body.innerHTML += \"<a id='a' href='tel:+15550100'>x</a>\";"
+                                                              "document.getElementById('a').click();"
+                                                              "tell('done');"));
+        QFile::remove(openedLog());
+        DialogWatch watch([](QDialog *d) { d->reject(); });
+        Form4->WebBrowser1->Navigate(m_server.base() + page);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/unseen/links/done"_s), 1, 15000);
+        QTest::qWait(1000); // time for a box or a program that must not come
+        QCOMPARE(watch.seen.size(), 0);
+        QCOMPARE(opened(), QStringList());
     }
 };
 

@@ -1,9 +1,11 @@
 // The web page windows end to end: the real program on a real X server, its
 // fixed page addresses answered by a local proxy (http_proxy). What the
 // problem-report page, loaded unseen at every start, may do on the desktop;
-// its dialogs once the window is shown; and the windows on small screens.
+// its dialogs once the window is shown; the processor time its page takes
+// once the window is closed; and the windows on small screens.
 #include "../common/files.h"
 #include "../common/httpserver.h"
+#include "../common/proctree.h"
 #include "../common/xtools.h"
 
 #include <QDirIterator>
@@ -158,8 +160,13 @@ private Q_SLOTS:
         auto player = start(home.path(), cwd.path());
         QVERIFY(!player->window().isEmpty());
         const qint64 pid = player->process().processId();
-        // Unseen, the page nags on.
-        QVERIFY(xt::waitFor([&] { return m_server->count(u"/told/tick"_s) >= 2; }, 20000));
+        // Unseen, the page rests once loaded: its timer waits.
+        QVERIFY(xt::waitFor([&] { return m_server->count(u"/index/0-6"_s) >= 1; }, 20000));
+        QThread::msleep(3000);
+        int ticks = m_server->count(u"/told/tick"_s);
+        QVERIFY2(ticks <= 1, qPrintable(u"%1 ticks"_s.arg(ticks)));
+        QThread::msleep(2000);
+        QCOMPARE(m_server->count(u"/told/tick"_s), ticks);
         QVERIFY(otherWindows(*player).isEmpty());
 
         player->activate();
@@ -175,9 +182,11 @@ private Q_SLOTS:
         QVERIFY(xt::waitFor([&] { return xt::findWindows(kReport, pid).isEmpty() && xt::findWindows(kAlert, pid).isEmpty(); }, 5000));
         QVERIFY2(closing.elapsed() <= 500, qPrintable(u"closed after %1 ms"_s.arg(closing.elapsed())));
         QVERIFY(answersAtOnce(*player, "after closing the report window with an alert up"));
-        // Hidden again, the page nags on and gets nothing.
-        int ticks = m_server->count(u"/told/tick"_s);
-        QVERIFY(xt::waitFor([&] { return m_server->count(u"/told/tick"_s) >= ticks + 2; }, 10000));
+        // Hidden again, the page rests and gets nothing.
+        QThread::msleep(1000);
+        ticks = m_server->count(u"/told/tick"_s);
+        QThread::msleep(3000);
+        QCOMPARE(m_server->count(u"/told/tick"_s), ticks);
         QVERIFY(otherWindows(*player).isEmpty());
 
         // Shown again: the second and third alert in a row show, the fourth does not.
@@ -202,7 +211,92 @@ private Q_SLOTS:
         player->activate();
         player->keys(u"shift+Delete"_s);
         QVERIFY(player->waitExit());
+        QVERIFY2(player->process().exitCode() == 0, qPrintable(player->errors().right(3000)));
+    }
+
+    // A page in an endless script loop (the problem report's, shown) takes a
+    // core; once its window is closed the page rests, and from 3 s after
+    // closing, over 5 s, the program with its engine processes takes under
+    // 2% of a core. The program still ends normally, its engine processes with it.
+    void closedReportWindowRests()
+    {
+        m_server->setAnswer(u"/index/0-6"_s, "200 OK", "Content-Type: text/html\r\n",
+                            TestHttpServer::scriptPage(kTell + "tell('loaded'); setTimeout(function () { while (true) {} }, 300);"));
+        QTemporaryDir home, cwd;
+        const int loads = m_server->count(u"/told/loaded"_s);
+        auto player = start(home.path(), cwd.path());
+        QVERIFY(!player->window().isEmpty());
+        const qint64 pid = player->process().processId();
+        QVERIFY(xt::waitFor([&] { return m_server->count(u"/told/loaded"_s) > loads; }, 20000));
+        player->activate();
+        player->keys(u"ctrl+e"_s);
+        const QString report = xt::waitWindow(kReport, pid);
+        QVERIFY(!report.isEmpty());
+        QThread::msleep(2000);
+        ProcessTree before = ProcessTree::of(pid);
+        QThread::msleep(2000);
+        const double shown = ProcessTree::cpu(before, ProcessTree::of(pid), 2000);
+        xt::closeWindow(report);
+        QVERIFY(xt::waitFor([&] { return xt::findWindows(kReport, pid).isEmpty(); }, 5000));
+        QThread::msleep(3000);
+        before = ProcessTree::of(pid);
+        QElapsedTimer timer;
+        timer.start();
+        QThread::msleep(5000);
+        const ProcessTree after = ProcessTree::of(pid);
+        const double closed = ProcessTree::cpu(before, after, timer.elapsed());
+        qInfo("CPU of a core, the program and its engine processes: shown %.1f%%; from 3 s after closing, over 5 s: %.1f%%",
+              shown, closed);
+        QVERIFY2(shown > 50, qPrintable(u"%1%"_s.arg(shown)));
+        QVERIFY2(closed < 2, qPrintable(u"%1%"_s.arg(closed)));
+        player->activate();
+        player->keys(u"shift+Delete"_s);
+        QVERIFY(player->waitExit());
+        QCOMPARE(player->process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(player->process().exitCode(), 0);
+        // None of its engine processes is left, stopped or not.
+        QVERIFY(xt::waitFor([&] {
+            for (const qint64 p : after.pids)
+                if (processAlive(p))
+                    return false;
+            return true;
+        }, 10000));
+    }
+
+    // The problem-report page rests from the start (its renderer stopped);
+    // a program killed meanwhile leaves none of its processes behind, stopped
+    // or not.
+    void killedProgramLeavesNoStoppedRenderer()
+    {
+        m_server->setAnswer(u"/index/0-6"_s, "200 OK", "Content-Type: text/html\r\n", TestHttpServer::scriptPage(kTell + "tell('loaded');"));
+        QTemporaryDir home, cwd;
+        const int loads = m_server->count(u"/told/loaded"_s);
+        auto player = start(home.path(), cwd.path());
+        QVERIFY(!player->window().isEmpty());
+        const qint64 pid = player->process().processId();
+        QVERIFY(xt::waitFor([&] { return m_server->count(u"/told/loaded"_s) > loads; }, 20000));
+        // Resting: one of its processes is stopped.
+        const auto stoppedOnes = [](const QList<qint64> &pids) {
+            int n = 0;
+            for (const qint64 p : pids) {
+                QFile stat(u"/proc/%1/stat"_s.arg(p));
+                if (stat.open(QIODevice::ReadOnly)) {
+                    const QByteArray line = stat.readAll();
+                    n += line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+                }
+            }
+            return n;
+        };
+        QList<qint64> pids;
+        QVERIFY(xt::waitFor([&] { return stoppedOnes(pids = ProcessTree::of(pid).pids) == 1; }, 10000));
+        player->process().kill();
+        QVERIFY(player->waitExit());
+        QVERIFY(xt::waitFor([&] {
+            for (const qint64 p : pids)
+                if (processAlive(p))
+                    return false;
+            return true;
+        }, 10000));
     }
 
     void windowsFitTheScreen_data()
