@@ -163,6 +163,7 @@ void TApplication::installTranslations()
         {u"qtbase"_s, qtTranslations},
         {u"qtwebengine"_s, qtTranslations},
         {u"media"_s, u":/i18n"_s},
+        {u"web"_s, u":/i18n"_s},
     };
     for (const auto &c : catalogs) {
         auto *translator = new QTranslator(this);

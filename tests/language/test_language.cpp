@@ -151,6 +151,26 @@ private Q_SLOTS:
         QCOMPARE(raised, u"No MCI device open."_s);
     }
 
+    // The web pages' questions and reports, asked by the engine's module:
+    // their catalogue is installed with the others, from the start.
+    void webPageTexts_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("russian");
+        QTest::newRow("e-mail link") << u"Open this link in an e-mail program?"_s
+                                     << u"Открыть эту ссылку в почтовой программе?"_s;
+        QTest::newRow("another scheme") << u"Open this link in the program for \"%1\" addresses?"_s
+                                        << u"Открыть эту ссылку в программе для адресов «%1»?"_s;
+        QTest::newRow("failed download") << u"The file %1 could not be saved: %2."_s
+                                         << u"Не удалось сохранить файл %1: %2."_s;
+    }
+    void webPageTexts()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, russian);
+        QCOMPARE(QCoreApplication::translate("WebPage", source.toUtf8().constData()), expect(russian, source));
+    }
+
     // A change of the default locale takes effect at the next install, and
     // the earlier translation goes: no mixture of two languages.
     void translationsFollowTheDefaultLocale()

@@ -60,7 +60,8 @@ bool isShown(const QWidget *view)
     return view && view->window()->isVisible();
 }
 
-// The module's own texts, in the desktop's language where a translation is installed.
+// The module's own texts, in the desktop's language where a translation is
+// installed (the call sites mark them for lupdate).
 QString text(const char *source)
 {
     return QCoreApplication::translate("WebPage", source);
@@ -306,8 +307,8 @@ public:
     {
         if (!mayAsk())
             return;
-        auto *box = new QMessageBox(QMessageBox::Warning, text("Download Failed - %1").arg(shownText(url().toString())),
-                                    text("The file %1 could not be saved: %2.")
+        auto *box = new QMessageBox(QMessageBox::Warning, text(QT_TRANSLATE_NOOP("WebPage", "Download Failed - %1")).arg(shownText(url().toString())),
+                                    text(QT_TRANSLATE_NOOP("WebPage", "The file %1 could not be saved: %2."))
                                         .arg(shownText(QDir::toNativeSeparators(path)), shownText(reason)),
                                     QMessageBox::Ok, m_view->window());
         box->setTextFormat(Qt::PlainText);
@@ -430,11 +431,11 @@ private:
         if (!mayAsk())
             return;
         const QString scheme = url.scheme().toLower();
-        const QString question = scheme == u"mailto"_s ? text("Open this link in an e-mail program?")
-                                 : scheme == u"tel"_s  ? text("Open this link in a telephone program?")
-                                                       : text("Open this link in the program for \"%1\" addresses?")
+        const QString question = scheme == u"mailto"_s ? text(QT_TRANSLATE_NOOP("WebPage", "Open this link in an e-mail program?"))
+                                 : scheme == u"tel"_s  ? text(QT_TRANSLATE_NOOP("WebPage", "Open this link in a telephone program?"))
+                                                       : text(QT_TRANSLATE_NOOP("WebPage", "Open this link in the program for \"%1\" addresses?"))
                                                             .arg(shownText(scheme, 40));
-        auto *box = new QMessageBox(QMessageBox::Question, text("Open in Another Program - %1").arg(shownText(this->url().toString())),
+        auto *box = new QMessageBox(QMessageBox::Question, text(QT_TRANSLATE_NOOP("WebPage", "Open in Another Program - %1")).arg(shownText(this->url().toString())),
                                     question + u"\n\n"_s + shownText(url.toString()), QMessageBox::Yes | QMessageBox::No,
                                     m_view->window());
         box->setTextFormat(Qt::PlainText);
@@ -672,7 +673,7 @@ private:
         QPointer<Page> page = m_page;
         if (!QDir().mkpath(file.path())) {
             request->cancel();
-            tellFailed(page, path, text("Its folder cannot be made"));
+            tellFailed(page, path, text(QT_TRANSLATE_NOOP("WebPage", "Its folder cannot be made")));
             return;
         }
         // The folder as it is now: one made again under the same name while
@@ -683,7 +684,7 @@ private:
                              if (state != QWebEngineDownloadRequest::DownloadInterrupted)
                                  return;
                              const QString reason = fileId(QFileInfo(path).path()) == folder ? request->interruptReasonString()
-                                                                                             : text("Its folder is gone");
+                                                                                             : text(QT_TRANSLATE_NOOP("WebPage", "Its folder is gone"));
                              request->cancel();
                              removePartial(path, existed, folder);
                              // Again once the engine is done with its files.
