@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +71,9 @@ class TestWebE2E : public QObject
         return std::make_unique<xt::Player>(
             QStringList{},
             QStringList{u"http_proxy="_s + m_server->base(), u"no_proxy="_s, u"HOME="_s + home,
+                        // Library caches (GStreamer's plug-in registry) may be
+                        // kept; they go where this test's own go, not to the home.
+                        u"XDG_CACHE_HOME="_s + QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
                         // The browser takes a proxy from the environment only
                         // when no desktop of its acquaintance names its own.
                         u"XDG_CURRENT_DESKTOP="_s, u"DESKTOP_SESSION="_s, u"KDE_FULL_SESSION="_s},
