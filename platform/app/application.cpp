@@ -90,6 +90,10 @@ TApplication::TApplication(int &argc, char **argv)
     registerStandardComponents();
     registerMediaComponents();
     registerWebComponents();
+    // What the web engine keeps for a while goes into the run's own folder,
+    // which goes with the run, however it ends.
+    if (m_runFolder.isValid())
+        TWebBrowser::setTemporaryFolder(m_runFolder.path() + u"/web"_s);
     installAccessibility();
     // The web engine is the heaviest part of start-up: it loads once the main
     // window has been painted, if any window has a browser.

@@ -63,6 +63,9 @@ public:
     // media layer's texts (the device's errors). Done by the constructor;
     // again after a change of the default locale. Languages without a
     // translation keep the English texts.
+    // The run's own folder ("" when none could be made).
+    QString runFolder() const { return m_runFolder.path(); }
+
     void installTranslations();
 
     // Told by the main window's first paint.

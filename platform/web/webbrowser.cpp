@@ -48,6 +48,7 @@ struct Engine
     QString error;
     bool tried = false;
     bool wanted = false;
+    QString temporaryFolder;
     QList<QPointer<TWebBrowser>> waiting;
 };
 
@@ -91,6 +92,11 @@ bool TWebBrowser::engineLoaded()
     return engine().factory != nullptr;
 }
 
+void TWebBrowser::setTemporaryFolder(const QString &folder)
+{
+    engine().temporaryFolder = folder;
+}
+
 bool TWebBrowser::loadEngine()
 {
     Engine &e = engine();
@@ -104,6 +110,8 @@ bool TWebBrowser::loadEngine()
     // The browsers stay empty then; say why where the desktop's log keeps it.
     if (!e.factory)
         qWarning("%s", qPrintable(e.error));
+    else
+        e.factory->setTemporaryFolder(e.temporaryFolder);
     const auto waiting = std::exchange(e.waiting, {});
     for (const QPointer<TWebBrowser> &b : waiting)
         if (b)

@@ -33,6 +33,9 @@ public:
     // it cannot be loaded. The application does this after the first paint of
     // its main window, when a browser exists (engineWanted).
     static bool loadEngine();
+    // Where the engine keeps its passing files (see WebEngineFactory); set
+    // before the engine loads.
+    static void setTemporaryFolder(const QString &folder);
     static bool engineWanted();
     static bool engineLoaded();
 

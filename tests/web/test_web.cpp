@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QInputDialog>
 #include <QProcess>
 #include <QLineEdit>
@@ -127,7 +128,9 @@ public:
     QString path() const { return m_dir.path(); }
 
 private:
-    QTemporaryDir m_dir;
+    // In the build tree, not the temporary folder, which the downloads'
+    // tests watch.
+    QTemporaryDir m_dir{QStringLiteral(KAVRO_BINARY_DIR "/home-XXXXXX")};
     QByteArray m_home, m_config;
     bool m_hadConfig;
     QString m_cwd;
@@ -290,6 +293,7 @@ class TestWeb : public QObject
 
     // What the desktop's opener (the test's) was asked to open, one address a line.
     QString openedLog() const { return m_dir.filePath(u"xdg-open.log"_s); }
+    QString desktopTemp() const { return m_dir.filePath(u"desktop-tmp"_s); }
     QStringList opened() const
     {
         QFile log(openedLog());
@@ -359,12 +363,16 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_dir.filePath(u"bin"_s)));
         QFile opener(m_dir.filePath(u"bin/xdg-open"_s));
         QVERIFY(opener.open(QIODevice::WriteOnly));
-        opener.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + openedLog().toLocal8Bit() + "'\n");
+        opener.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + openedLog().toLocal8Bit() + "'\n"
+                     "printf '%s\\n' \"$TMPDIR\" >> '" + openedLog().toLocal8Bit() + ".tmpdir'\n");
         opener.close();
         QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("PATH", m_dir.filePath(u"bin"_s).toLocal8Bit() + ':' + qgetenv("PATH"));
         qunsetenv("BROWSER");
         qunsetenv("DEFAULT_BROWSER");
+        // The desktop's temporary folder, as the engine finds it when it loads.
+        QVERIFY(QDir().mkpath(desktopTemp()));
+        qputenv("TMPDIR", desktopTemp().toLocal8Bit());
         TPicture::RegisterPngAndJpeg();
         // The window set in its order. Only the address boxes are changed, to
         // this test's server; the problem-report window's before its creation
@@ -866,8 +874,15 @@ private Q_SLOTS:
     void downloadWaitsForConsent()
     {
         PrivateHome home;
-        QTemporaryDir temporary;
-        ScopedEnv tmpdir("TMPDIR", temporary.path().toLocal8Bit());
+        // The engine keeps its passing files in the run's own folder, which
+        // goes with the run however it ends: the desktop's temporary folder
+        // sees nothing at all, not even a file that comes and goes.
+        QTRY_VERIFY_WITH_TIMEOUT(TWebBrowser::engineLoaded(), 20000);
+        const QString engineTemp = QString::fromLocal8Bit(qgetenv("TMPDIR"));
+        QVERIFY2(engineTemp.startsWith(Application->runFolder() + u"/"_s), qPrintable(engineTemp));
+        QFileSystemWatcher desktopWatch({desktopTemp()});
+        int desktopChanges = 0;
+        connect(&desktopWatch, &QFileSystemWatcher::directoryChanged, this, [&] { ++desktopChanges; });
         const QString chosen = QDir(home.path()).filePath(u"chosen"_s);
         QVERIFY(QDir().mkdir(chosen));
         const QString target = QDir(chosen).filePath(u"big.bin"_s);
@@ -896,7 +911,7 @@ private Q_SLOTS:
             QTimer::singleShot(1800, files, [&, dialog] { // the user thinks
                 during.sentAtLast = stream.bytesSent();
                 during.requests = stream.requests();
-                during.temporaryFiles = filesUnder(temporary.path());
+                during.temporaryFiles = filesUnder(desktopTemp()) + filesUnder(engineTemp);
                 // (Qt's cache of compiled shaders aside, made in the home
                 // folder when the engine starts with this one.)
                 for (const QString &file : filesUnder(home.path()))
@@ -934,7 +949,9 @@ private Q_SLOTS:
         KAVRO_STOP_IF_FAILED();
         Form3->Edit1->setText(m_server.base() + u"/update/download_update.html"_s);
         QCOMPARE(filesUnder(chosen), QStringList{target});
-        QCOMPARE(filesUnder(temporary.path()), QStringList());
+        QCOMPARE(filesUnder(engineTemp), QStringList());
+        QCOMPARE(filesUnder(desktopTemp()), QStringList());
+        QCOMPARE(desktopChanges, 0);
         QCOMPARE(watch.seen.size(), 1); // no other dialog, no failure box
     }
 
@@ -1166,10 +1183,16 @@ private Q_SLOTS:
         QCOMPARE(box.modality, Qt::NonModal);
         QVERIFY(!box.programModal);
         QVERIFY(!box.windowContentsEnabled);
-        if (yes)
+        if (yes) {
             QTRY_COMPARE_WITH_TIMEOUT(opened(), QStringList{address}, 10000);
-        else
+            // The program it starts has the desktop's temporary folder, not
+            // the run's, which goes when the player ends.
+            QFile tmpdirLog(openedLog() + u".tmpdir"_s);
+            QVERIFY(tmpdirLog.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromLocal8Bit(tmpdirLog.readAll()).split(u'\n', Qt::SkipEmptyParts).value(0), desktopTemp());
+        } else {
             QCOMPARE(opened(), QStringList());
+        }
     }
 
     // A page nobody looks at opens no other program and asks nothing, whatever

@@ -24,6 +24,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <functional>
 
 #include <array>
 #include <csignal>
@@ -113,6 +114,35 @@ bool shownByTheEngine(const QUrl &url)
                                           u"about"_s, u"file"_s,      u"filesystem"_s,   u"view-source"_s,
                                           u"qrc"_s,   u"chrome"_s,    u"chrome-error"_s, u"devtools"_s};
     return schemes.contains(url.scheme().toLower());
+}
+
+// The desktop's temporary folder (TMPDIR) as the program found it, while the
+// engine's own is set in its place: Chromium makes its temporary files in
+// TMPDIR, read anew for each. Programs the pages start get the desktop's.
+struct DesktopTemp
+{
+    bool replaced = false, wasSet = false;
+    QByteArray value;
+};
+DesktopTemp &desktopTemp()
+{
+    static DesktopTemp temp;
+    return temp;
+}
+
+// Runs `start` (which starts another program) with the desktop's TMPDIR.
+void withDesktopTemp(const std::function<void()> &start)
+{
+    const DesktopTemp &temp = desktopTemp();
+    if (!temp.replaced)
+        return start();
+    const QByteArray engine = qgetenv("TMPDIR");
+    if (temp.wasSet)
+        qputenv("TMPDIR", temp.value);
+    else
+        qunsetenv("TMPDIR");
+    start();
+    qputenv("TMPDIR", engine);
 }
 
 // --- Pages at rest -----------------------------------------------------------
@@ -443,7 +473,7 @@ private:
         box->setEscapeButton(QMessageBox::No);
         QPointer<QMessageBox> answer(box);
         if (ask(box, [&] { return answer && answer->clickedButton() == answer->button(QMessageBox::Yes); }))
-            QDesktopServices::openUrl(url);
+            withDesktopTemp([&] { QDesktopServices::openUrl(url); });
     }
 
     // Shows `dialog` modal to the page's window alone and waits for the answer:
@@ -751,6 +781,18 @@ public:
     WebView *createView(QWidget *parent, WebViewEvents events) override
     {
         return new View(parent, std::move(events));
+    }
+    void setTemporaryFolder(const QString &folder) override
+    {
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return;
+        DesktopTemp &temp = desktopTemp();
+        if (!temp.replaced) {
+            temp.replaced = true;
+            temp.wasSet = qEnvironmentVariableIsSet("TMPDIR");
+            temp.value = qgetenv("TMPDIR");
+        }
+        qputenv("TMPDIR", QFile::encodeName(folder));
     }
 };
 

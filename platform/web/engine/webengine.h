@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QtPlugin>
+#include <QString>
 #include <QUrl>
 #include <functional>
 
@@ -33,7 +34,13 @@ class WebEngineFactory
 public:
     virtual ~WebEngineFactory() = default;
     virtual WebView *createView(QWidget *parent, WebViewEvents events) = 0;
+    // Where the engine keeps the files it makes for a while (the first bytes
+    // of a download it is told to drop, before it drops them): a folder of
+    // the program's own, removed with it. Programs the engine starts (the
+    // desktop's opener of other addresses) still get the desktop's own
+    // temporary folder.
+    virtual void setTemporaryFolder(const QString &folder) = 0;
 };
 
-#define KavroWebEngineFactory_iid "example.kavro.WebEngineFactory/1"
+#define KavroWebEngineFactory_iid "example.kavro.WebEngineFactory/2"
 Q_DECLARE_INTERFACE(WebEngineFactory, KavroWebEngineFactory_iid)
