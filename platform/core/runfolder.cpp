@@ -30,6 +30,10 @@ int lockFolder(const QString &path)
     return fd;
 }
 
+// Marks a folder made by RunFolder: only a folder that holds it is ever
+// removed as abandoned, whatever else is named like one.
+const char *const kMark = ".run";
+
 // A folder this user may keep a private folder in.
 bool usableBase(const QString &path)
 {
@@ -57,10 +61,16 @@ int RunFolder::removeAbandoned(const QString &base, const QString &prefix)
 {
     int removed = 0;
     const QDir dir(base);
-    for (const QString &name : dir.entryList({prefix + u"-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    // Exactly "<prefix>-" and six characters, in this case (QDir matches
+    // names regardless of case unless told), and marked as a run's.
+    const QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::CaseSensitive;
+    for (const QString &name : dir.entryList({prefix + u"-??????"_s}, filters)) {
         const QString path = dir.filePath(name);
         struct stat st = {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        const QByteArray mark = QFile::encodeName(path + u'/' + QLatin1StringView(kMark));
+        if (::lstat(mark.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
             continue;
         // Held: its run lives. Free: its run is gone, and the lock taken here
         // keeps a run that starts meanwhile from taking the folder.
@@ -85,11 +95,18 @@ RunFolder::RunFolder(const QString &prefix)
         return;
     const QString made = QFile::decodeName(draft);
     const int fd = lockFolder(made);
+    QFile mark(made + u'/' + QLatin1StringView(kMark));
+    if (fd >= 0 && !mark.open(QIODevice::WriteOnly)) {
+        ::close(fd);
+        QDir(made).removeRecursively();
+        return;
+    }
+    mark.close();
     const QString path = QDir(where).filePath(QFileInfo(made).fileName().mid(1));
     if (fd < 0 || ::rename(draft.constData(), QFile::encodeName(path).constData()) != 0) {
         if (fd >= 0)
             ::close(fd);
-        ::rmdir(draft.constData());
+        QDir(made).removeRecursively();
         return;
     }
     m_path = path;

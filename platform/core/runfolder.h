@@ -25,8 +25,9 @@ public:
     // this user's that can be written, else the system's temporary folder as
     // Qt finds it, else /tmp (Qt finds none when TMPDIR names a missing folder).
     static QString base();
-    // Removes the folders "<prefix>-*" in `base` that belong to this user and
-    // that no living run holds; returns how many.
+    // Removes the folders of runs in `base` ("<prefix>-XXXXXX", marked as a
+    // run's folder) that belong to this user and that no living run holds;
+    // returns how many. Nothing else is touched, however it is named.
     static int removeAbandoned(const QString &base, const QString &prefix);
 
 private:

@@ -105,24 +105,37 @@ private Q_SLOTS:
         QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
-    // Abandoned folders (nobody holds them) of the prefix are removed with
-    // what they hold; anything else stays.
+    // Abandoned run folders (marked as a run's, named as one, held by
+    // nobody) are removed with what they hold; anything else stays, however
+    // it is named: a user's own "kavro-" folder in the temporary folder, a
+    // "Kavro-" one (another program's, or a test's), a link, a file.
     void removesOnlyAbandonedFolders()
     {
         const QString base = folder(u"abandoned"_s);
-        for (const QString &name : {u"kavro-aaaaaa"_s, u"kavro-bbbbbb"_s, u"other-cccccc"_s, u"kavrox"_s})
+        const auto make = [&](const QString &name, bool marked) {
             QVERIFY(QDir().mkpath(base + u"/"_s + name + u"/inside"_s));
-        QFile plain(base + u"/kavro-file"_s);
+            if (marked)
+                QVERIFY(QFile(base + u"/"_s + name + u"/.run"_s).open(QIODevice::WriteOnly));
+        };
+        make(u"kavro-aaaaaa"_s, true);
+        make(u"kavro-bbbbbb"_s, true);
+        make(u"kavro-cccccc"_s, false);
+        make(u"Kavro-dddddd"_s, true);
+        make(u"kavro-longer-name"_s, true);
+        make(u"other-eeeeee"_s, true);
+        QFile plain(base + u"/kavro-ffffff"_s);
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         const QString elsewhere = folder(u"elsewhere"_s);
+        QVERIFY(QFile(elsewhere + u"/.run"_s).open(QIODevice::WriteOnly));
         QVERIFY(QFile(elsewhere + u"/precious"_s).open(QIODevice::WriteOnly));
-        QVERIFY(QFile::link(elsewhere, base + u"/kavro-link"_s));
+        QVERIFY(QFile::link(elsewhere, base + u"/kavro-gggggg"_s));
 
         QCOMPARE(RunFolder::removeAbandoned(base, u"kavro"_s), 2);
         QStringList left = QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         left.sort();
-        QCOMPARE(left, (QStringList{u"kavro-file"_s, u"kavro-link"_s, u"kavrox"_s, u"other-cccccc"_s}));
+        QCOMPARE(left, (QStringList{u"Kavro-dddddd"_s, u"kavro-cccccc"_s, u"kavro-ffffff"_s, u"kavro-gggggg"_s,
+                                    u"kavro-longer-name"_s, u"other-eeeeee"_s}));
         // The link is not followed into the folder it names.
         QVERIFY(QFileInfo::exists(elsewhere + u"/precious"_s));
     }

@@ -40,6 +40,7 @@ class TestWayland : public QObject
 
 private:
     QTemporaryDir m_runtime;
+    QString m_lastShooter;
     QProcess m_weston;
 
     QProcessEnvironment clientEnvironment() const
@@ -65,6 +66,8 @@ private:
             shooter.kill();
             shooter.waitForFinished();
         }
+        m_lastShooter = u"screenshooter exit %1, %2"_s.arg(shooter.exitCode())
+                            .arg(QString::fromLocal8Bit(shooter.readAllStandardError().left(500)));
         QImage shot;
         QDir dir(m_runtime.path());
         for (const QString &file : dir.entryList({u"wayland-screenshot*.png"_s})) {
@@ -112,7 +115,9 @@ private Q_SLOTS:
             shot = screenshot();
             return findTitle(shot, outline).x() >= 0;
         }, 30000);
-        QVERIFY2(mapped, player.readAllStandardError().left(2000).constData());
+        QVERIFY2(mapped, qPrintable(u"shot %1x%2; %3; weston: %4; player: %5"_s.arg(shot.width()).arg(shot.height())
+                                        .arg(m_lastShooter, QString::fromLocal8Bit(m_weston.readAll().right(1500)),
+                                             QString::fromLocal8Bit(player.readAllStandardError().left(2000)))));
 
         // Qt's Wayland client is what draws it; no X11 platform is loaded.
         QFile maps(u"/proc/%1/maps"_s.arg(player.processId()));

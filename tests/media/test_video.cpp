@@ -270,7 +270,11 @@ private Q_SLOTS:
         const int at = m_device->position();
         QTest::qWait(300); // time in which a stopped position must not move
         QCOMPARE(m_device->position(), at);
-        m_device->raisePlaybackFailure(); // raises if anything failed
+        try {
+            m_device->raisePlaybackFailure(); // raises if anything failed
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.message()));
+        }
         QVERIFY(m_device->play(true));
         QCOMPARE(m_device->videoWindow(), w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
