@@ -203,11 +203,12 @@ void MediaDevice::raisePlaybackFailure()
         raise(failure);
 }
 
-template<typename Operation>
-bool MediaDevice::operate(Operation operation)
+template<typename Operation, typename Then>
+bool MediaDevice::operate(Operation operation, Then then)
 {
     const bool done = operation(openEngine());
     Q_EMIT changed();
+    then(done);
     raisePlaybackFailure();
     return done;
 }
@@ -217,26 +218,21 @@ bool MediaDevice::play(bool autoRewind)
 {
     // Play rewinds a medium that stands at its end: a jump to the start.
     const bool rewinds = autoRewind && isOpen() && mode() != Playing && length() > 0 && position() == length();
-    const bool done = openEngine().play(autoRewind);
-    Q_EMIT changed();
-    // To the start: by the time it is told, playback may have moved on from there.
-    if (done && rewinds)
-        Q_EMIT jumped(0);
-    // Shown before any note is raised: pictures that play in silence are still shown.
-    if (done)
-        showVideo();
-    raisePlaybackFailure();
-    return done;
+    return operate([=](MediaEngine &e) { return e.play(autoRewind); }, [&](bool done) {
+        // To the start: by the time it is told, playback may have moved on from there.
+        if (done && rewinds)
+            Q_EMIT jumped(0);
+        if (done)
+            showVideo();
+    });
 }
 bool MediaDevice::pause() { return operate([](MediaEngine &e) { return e.pause(); }); }
 bool MediaDevice::resume()
 {
-    const bool done = openEngine().resume();
-    Q_EMIT changed();
-    if (done)
-        showVideo();
-    raisePlaybackFailure();
-    return done;
+    return operate([](MediaEngine &e) { return e.resume(); }, [this](bool done) {
+        if (done)
+            showVideo();
+    });
 }
 bool MediaDevice::stop() { return operate([](MediaEngine &e) { return e.stop(); }); }
 bool MediaDevice::seekToStart() { return jump([](MediaEngine &e) { return e.seekToStart(); }); }

@@ -155,9 +155,11 @@ private:
     MediaEngine &loadedEngine();
     // The engine of the open device; raises "No MCI device open" without one.
     MediaEngine &openEngine() const;
-    // Runs an operation on the open engine, then raises any failure it met.
-    template<typename Operation>
-    bool operate(Operation operation);
+    // Runs an operation on the open engine, tells watchers, runs `then` with
+    // its result (before a failure is raised: pictures that play in silence
+    // are still shown), then raises any failure it met.
+    template<typename Operation, typename Then = void (*)(bool)>
+    bool operate(Operation operation, Then then = [](bool) {});
     // The same for an operation that moves the position: tells of the jump.
     template<typename Operation>
     bool jump(Operation operation);
