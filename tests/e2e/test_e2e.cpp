@@ -317,8 +317,20 @@ private Q_SLOTS:
             QVERIFY(xt::waitFor([&] { return !player.errorBox().isEmpty(); }, 15000));
             ::kill(pid_t(player.process().processId()), SIGTERM);
         } else if (steps[0].startsWith(u"menu"_s)) {
-            clickAt(player, steps[0] == u"menu2"_s ? QPoint(300, 10) : QPoint(171, 45), 3);
-            QVERIFY(xt::waitFor([&] { return !player.menus().isEmpty(); }, 3000));
+            const QPoint at = steps[0] == u"menu2"_s ? QPoint(300, 10) : QPoint(171, 45);
+            clickAt(player, at, 3);
+            // What is tested here is the command's ending: a click the desktop
+            // lost on a loaded machine (once under mutter) is given again,
+            // with what the screen had then.
+            if (!xt::waitFor([&] { return !player.menus().isEmpty(); }, 3000)) {
+                qWarning("no menu 3 s after the right click at %d,%d; the player is at %d,%d %dx%d, the keyboard on %s (player %s)",
+                         player.at(at.x(), at.y()).x(), player.at(at.x(), at.y()).y(), player.geometry().x(),
+                         player.geometry().y(), player.geometry().width(), player.geometry().height(),
+                         qPrintable(xt::run(u"xdotool"_s, {u"getwindowfocus"_s}).trimmed()), qPrintable(player.window()));
+                player.activate();
+                clickAt(player, at, 3);
+            }
+            QVERIFY(xt::waitFor([&] { return !player.menus().isEmpty(); }, 5000));
             for (const QString &key : steps.mid(1))
                 player.keys(key);
         } else {

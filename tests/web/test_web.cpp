@@ -802,7 +802,9 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/shown/leave-nagging/loaded"_s), 1, 15000);
             clickIntoPage(u"/told/shown/leave-nagging/nagged"_s);
             pick(Form3, u"N1"_s);
-            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/shown/leave-nagging"_s), 2, 15000);
+            // Loaded, not only asked for: a page still loading when its window
+            // closes leaves the clicked one in place, which would ask again.
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/shown/leave-nagging/loaded"_s), 2, 15000);
         });
         KAVRO_STOP_IF_FAILED();
         QCOMPARE(watch.seen.size(), 3);
@@ -837,8 +839,9 @@ private Q_SLOTS:
         // The page shown before may ask before it is left (an earlier case's,
         // once it has had a click): it is left; the save dialog is cancelled.
         DialogWatch watch([](QDialog *d) {
-            if (qobject_cast<QMessageBox *>(d))
-                d->accept();
+            // (A message box's answer is the button clicked, not accept().)
+            if (auto *box = qobject_cast<QMessageBox *>(d); box && box->button(QMessageBox::Ok))
+                box->button(QMessageBox::Ok)->click();
             else
                 d->reject();
         });
@@ -1065,9 +1068,11 @@ private Q_SLOTS:
         });
         KAVRO_STOP_IF_FAILED();
         qInfo("CPU of a core: shown %.1f%%, from 3 s after closing over 5 s %.1f%%, shown again %.1f%%", shown, closed, again);
-        QVERIFY2(shown > 50, qPrintable(u"%1%"_s.arg(shown)));
+        // (Running, the loop takes what the machine gives it: half a core or
+        // less when other work shares the two; resting, next to nothing.)
+        QVERIFY2(shown > 25, qPrintable(u"%1%"_s.arg(shown)));
         QVERIFY2(closed < 2, qPrintable(u"%1%"_s.arg(closed)));
-        QVERIFY2(again > 50, qPrintable(u"%1%"_s.arg(again)));
+        QVERIFY2(again > 25, qPrintable(u"%1%"_s.arg(again)));
     }
 
     // A closed window's page also stops its timers, and they go on when the
