@@ -66,12 +66,22 @@ private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
+        if (now - m_last > m_longest) {
+            m_longest = now - m_last;
+            m_longestAt = m_last;
+        }
+        // Every long gap, with where it began, when asked (to find what stalls).
+        if (m_listGaps && now - m_last > 30'000'000)
+            std::fprintf(stderr, "firstopen: gap of %.1f ms from %.1f ms after the paint\n", (now - m_last) / 1e6, m_last / 1e6);
         m_last = now;
     }
     QElapsedTimer m_clock;
     QTimer m_timer;
-    qint64 m_last = 0, m_longest = 0;
+    qint64 m_last = 0, m_longest = 0, m_longestAt = 0;
+    const bool m_listGaps = qEnvironmentVariableIsSet("KAVRO_BENCH_GAPS");
+
+public:
+    double longestAtMs() const { return m_longestAt / 1e6; }
 };
 
 // One run, in this process: the program's start, then, from the first paint,
@@ -93,6 +103,8 @@ int child(int argc, char *argv[], const QString &file)
                 std::_Exit(2);
             }
             std::printf("stall %.3f\n", watch->longestMs());
+            std::fprintf(stderr, "firstopen: longest stall %.1f ms, from %.1f ms after the paint\n", watch->longestMs(),
+                         watch->longestAtMs());
             std::fflush(stdout);
             Application->Terminate();
         });
