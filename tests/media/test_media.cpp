@@ -180,6 +180,18 @@ qint64 longestStall(const std::function<void()> &during, int settleMs = 0)
     return longest;
 }
 
+// Runs a test's `body`, measuring how long the event loop went without
+// running a timer meanwhile; the figure is printed under `what` and must stay
+// within what a user would not notice as a frozen window.
+void withinStallBound(const char *what, const std::function<void()> &body)
+{
+    const qint64 stall = longestStall(body);
+    if (QTest::currentTestFailed())
+        return;
+    qInfo("%s: longest stall %lld ms", what, stall);
+    QVERIFY2(stall < 200, qPrintable(u"%1 ms"_s.arg(stall)));
+}
+
 } // namespace
 
 // Opens a fixture or fails the test with the device's own message.
@@ -414,13 +426,16 @@ private Q_SLOTS:
         const int truth = int(2LL * buffers * 1024 * 1000 / 44100);
 
         SilentDevice device;
-        OPEN(device, name);
-        QVERIFY2(qAbs(device.length() - truth) <= 500,
-                 qPrintable(u"length %1, made %2"_s.arg(device.length()).arg(truth)));
-        // Half way through, the bar shows about half.
-        QVERIFY(device.seekTo(truth / 2));
-        const int percent = int(100.0 * device.position() / device.length());
-        QVERIFY2(qAbs(percent - 50) <= 3, qPrintable(QString::number(percent)));
+        // Measuring the frames is part of the open: it must not freeze the windows.
+        withinStallBound(QTest::currentDataTag(), [&] {
+            OPEN(device, name);
+            QVERIFY2(qAbs(device.length() - truth) <= 500,
+                     qPrintable(u"length %1, made %2"_s.arg(device.length()).arg(truth)));
+            // Half way through, the bar shows about half.
+            QVERIFY(device.seekTo(truth / 2));
+            const int percent = int(100.0 * device.position() / device.length());
+            QVERIFY2(qAbs(percent - 50) <= 3, qPrintable(QString::number(percent)));
+        });
     }
 
     // Matroska files that tell no length, or a forged one, at open: played
@@ -466,6 +481,11 @@ private Q_SLOTS:
         }
 
         SilentDevice device;
+        withinStallBound(QTest::currentDataTag(), [&] { playsThroughWithinItsLength(device, name, truth); });
+    }
+
+    void playsThroughWithinItsLength(MediaDevice &device, const QString &name, int truth)
+    {
         OPEN(device, name);
         QSignalSpy notices(&device, &MediaDevice::notify);
         QVERIFY(device.play(false));
@@ -971,6 +991,11 @@ private Q_SLOTS:
             QVERIFY(!hide->hidden.isEmpty());
         }
         SilentDevice device;
+        withinStallBound(QTest::currentDataTag(), [&] { playsWhatCanBePlayed(device, name, openCode, toldCode, detail); });
+    }
+
+    void playsWhatCanBePlayed(MediaDevice &device, const QString &name, int openCode, int toldCode, const QString &detail)
+    {
         QSignalSpy notices(&device, &MediaDevice::notify);
         const QString message = raised([&] { device.open(path(name)); });
         if (openCode != MediaDevice::NoError) {
