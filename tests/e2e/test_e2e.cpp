@@ -1126,6 +1126,30 @@ private Q_SLOTS:
         QVERIFY(player.errorBox().isEmpty());
     }
 
+    // A large video's window, at its first showing, leaves the player
+    // uncovered where the screen has room: below it here (with no window
+    // manager, a new window would come at the top left, over the player).
+    void videoWindowLeavesThePlayerUncovered()
+    {
+        const QString video = m_dir.filePath(u"large.ogv"_s);
+        QVERIFY(makeVideo(video, u"videotestsrc num-buffers=50 ! video/x-raw,width=1280,height=720,framerate=25/1 "
+                                 "! theoraenc ! oggmux"_s));
+        xt::Player player;
+        xt::run(u"xdotool"_s, {u"windowmove"_s, u"--sync"_s, player.window(), u"60"_s, u"40"_s});
+        QVERIFY(xt::waitFor([&] { return player.geometry().top() < 200; }, 3000));
+        QVERIFY(player.openFile(video));
+        player.activate();
+        player.keys(u"ctrl+p"_s);
+        QString id;
+        QVERIFY(xt::waitFor([&] { return !(id = videoWindows(player).value(0)).isEmpty(); }, 10000));
+        QVERIFY(xt::waitFor([&] { return xt::geometry(id).size() == QSize(960, 540); }, 3000));
+        const QRect shown = xt::geometry(id), under = player.geometry();
+        QVERIFY2(!shown.intersects(under) && shown.top() >= under.bottom(),
+                 qPrintable(u"video window at %1,%2 %3x%4, player at %5,%6 %7x%8"_s.arg(shown.x()).arg(shown.y())
+                                .arg(shown.width()).arg(shown.height()).arg(under.x()).arg(under.y())
+                                .arg(under.width()).arg(under.height())));
+    }
+
     // Resized to another shape, the picture keeps its own, with black bars,
     // also while paused; double-click and F11 fill the screen with it, Esc
     // gives the earlier size back; the player's shortcuts work in the window.
