@@ -108,9 +108,13 @@ MediaEngine &MediaDevice::loadedEngine()
             if (!prepared.valid())
                 return loadMediaModule();
             // Started after the first paint: what is left of it is waited
-            // for here, the windows repainted meanwhile.
-            while (prepared.wait_for(std::chrono::milliseconds(Media::WaitSliceMs)) != std::future_status::ready)
+            // for here, the windows repainted meanwhile, and first as the
+            // wait begins (the open dialog has just gone from over them).
+            if (prepared.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+                return prepared.get();
+            do
                 repaintWindows();
+            while (prepared.wait_for(std::chrono::milliseconds(Media::WaitSliceMs)) != std::future_status::ready);
             return prepared.get();
         }();
         static QString problem = module.problem;
