@@ -38,13 +38,6 @@ namespace {
 class View;
 class Page;
 
-// Downloads are announced by the profile; each goes to the view whose page asked.
-QHash<QWebEnginePage *, View *> &views()
-{
-    static QHash<QWebEnginePage *, View *> table;
-    return table;
-}
-
 // Every page of the module, for the renderer processes they share. (Never
 // destroyed: the module's factory, which may still look, goes after statics.)
 QSet<Page *> &pages()
@@ -226,11 +219,12 @@ private:
 // (a download that failed) follow the same rules. Whether it is shown and
 // whether it may ask now are the web layer's rules, handed in with the view;
 // the page keeps what they are asked about (its dialogs in a row, whether one
-// is up).
+// is up). It goes with its engine view, which its View owns.
 class Page : public QWebEnginePage
 {
 public:
-    Page(QWebEngineView *view, WebPageRules rules) : QWebEnginePage(view), m_view(view), m_rules(std::move(rules))
+    Page(QWebEngineView *view, View *owner, WebPageRules rules)
+        : QWebEnginePage(view), m_view(view), m_owner(owner), m_rules(std::move(rules))
     {
         pages().insert(this);
         // Another program's address is only followed from a user's click (the
@@ -266,6 +260,9 @@ public:
     }
 
     bool resting() const { return m_resting; }
+    // The View this page is the page of (none once that is going).
+    View *owner() const { return m_owner; }
+    void forgetOwner() { m_owner = nullptr; }
     const WebPageRules &rules() const { return m_rules; }
     // Whether someone looks at the page: a page acts on the desktop only then.
     bool shown() const { return m_rules.isShown(m_view.data()); }
@@ -511,6 +508,7 @@ private:
     }
 
     QPointer<QWebEngineView> m_view;
+    View *m_owner;
     const WebPageRules m_rules;
     // The dialogs shown one after another since the page was last loaded.
     int m_inRow = 0;
@@ -591,7 +589,7 @@ public:
     View(QWidget *parent, WebViewEvents events, WebPageRules rules)
         : m_view(new QWebEngineView(parent)), m_events(std::move(events))
     {
-        m_page = new Page(m_view, std::move(rules));
+        m_page = new Page(m_view, this, std::move(rules));
         m_view->setPage(m_page);
         QObject::connect(m_view, &QWebEngineView::loadStarted, m_view, [this] {
             if (m_events.downloadBegin)
@@ -601,7 +599,6 @@ public:
             if (m_events.downloadComplete)
                 m_events.downloadComplete();
         });
-        views().insert(m_page, this);
         // The page starts its engine side now, with no address loaded (a
         // script with no text runs nothing): that adds the view's drawing
         // surface into the window, while the window is still hidden. Left to
@@ -611,7 +608,9 @@ public:
     }
     ~View() override
     {
-        views().remove(m_page);
+        // (The page went already when its engine view did.)
+        if (m_view)
+            m_page->forgetOwner();
         delete m_view.data();
     }
     QWidget *widget() override { return m_view; }
@@ -734,8 +733,8 @@ public:
     {
         connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
                 [](QWebEngineDownloadRequest *request) {
-                    auto *page = qobject_cast<QWebEnginePage *>(request->page());
-                    if (View *view = views().value(page))
+                    auto *page = dynamic_cast<Page *>(request->page());
+                    if (View *view = page ? page->owner() : nullptr)
                         view->download(request);
                     else
                         request->cancel();
