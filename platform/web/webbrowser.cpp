@@ -4,6 +4,7 @@
 #include "platform/core/guard.h"
 #include "platform/core/modules.h"
 #include "platform/web/engine/webengine.h"
+#include "platform/web/webrules.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
@@ -132,7 +133,7 @@ void TWebBrowser::ensureView()
             invoke("OnFileDownload", argv);
         });
     };
-    m_view.reset(engine().factory->createView(widget(), std::move(events)));
+    m_view.reset(engine().factory->createView(widget(), std::move(events), WebRules::pageRules()));
     widget()->layout()->addWidget(m_view->widget());
     m_view->widget()->show();
 }

@@ -937,10 +937,14 @@ private Q_SLOTS:
               during.sentAtLast, during.requests, qPrintable(during.temporaryFiles.join(u", "_s)));
         // The update window's event came before the question, as before.
         QVERIFY(during.statusFirst);
-        // The dialog belonged to the update window alone.
+        // The dialog belonged to the update window alone, as the page's other
+        // dialogs do: the window's contents waited for it, the rest of the
+        // program did not.
         QCOMPARE(watch.seen.size(), 1);
         QCOMPARE(watch.seen[0].window, Form3->window());
+        QCOMPARE(watch.seen[0].modality, Qt::NonModal);
         QVERIFY(!watch.seen[0].programModal);
+        QVERIFY(!watch.seen[0].windowContentsEnabled);
         // While it waited, nothing was fetched or written.
         QCOMPARE(during.requests, 1);
         QCOMPARE(during.sentAtLast, during.sentAtFirst);

@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -39,13 +38,6 @@ namespace {
 class View;
 class Page;
 
-// Downloads are announced by the profile; each goes to the view whose page asked.
-QHash<QWebEnginePage *, View *> &views()
-{
-    static QHash<QWebEnginePage *, View *> table;
-    return table;
-}
-
 // Every page of the module, for the renderer processes they share. (Never
 // destroyed: the module's factory, which may still look, goes after statics.)
 QSet<Page *> &pages()
@@ -54,43 +46,11 @@ QSet<Page *> &pages()
     return *all;
 }
 
-// A page that acts on the desktop only while someone looks at it: whether its
-// window is shown.
-bool isShown(const QWidget *view)
-{
-    return view && view->window()->isVisible();
-}
-
 // The module's own texts, in the desktop's language where a translation is
 // installed (the call sites mark them for lupdate).
 QString text(const char *source)
 {
     return QCoreApplication::translate("WebPage", source);
-}
-
-// The name a download is offered under: no folder parts, so that it stays in
-// the folder it is saved to, and no leading dots or spaces, so that it is not
-// hidden there (as browsers do). "download" when nothing is left.
-QString safeFileName(QString name)
-{
-    name.replace(u'\\', u'/');
-    name = name.section(u'/', -1);
-    for (QChar &c : name)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = u'_';
-    qsizetype start = 0;
-    while (start < name.size() && (name[start] == u'.' || name[start].isSpace()))
-        ++start;
-    name = name.mid(start).trimmed();
-    return name.isEmpty() ? u"download"_s : name;
-}
-
-// The folder a download is offered in: the desktop's download folder, or the
-// home folder when there is none; never the working directory.
-QString downloadFolder()
-{
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    return !dir.isEmpty() && QFileInfo(dir).isDir() ? dir : QDir::homePath();
 }
 
 // A page's words in a box: no control or direction characters (which could
@@ -256,11 +216,15 @@ private:
 // others as cancelled). The dialog texts are Qt's and the engine's own, so
 // they come in the desktop's language. The module's own questions (where to
 // save a file, whether to open a link in another program) and its reports
-// (a download that failed) follow the same rules.
+// (a download that failed) follow the same rules. Whether it is shown and
+// whether it may ask now are the web layer's rules, handed in with the view;
+// the page keeps what they are asked about (its dialogs in a row, whether one
+// is up). It goes with its engine view, which its View owns.
 class Page : public QWebEnginePage
 {
 public:
-    explicit Page(QWebEngineView *view) : QWebEnginePage(view), m_view(view)
+    Page(QWebEngineView *view, View *owner, WebPageRules rules)
+        : QWebEnginePage(view), m_view(view), m_owner(owner), m_rules(std::move(rules))
     {
         pages().insert(this);
         // Another program's address is only followed from a user's click (the
@@ -296,6 +260,12 @@ public:
     }
 
     bool resting() const { return m_resting; }
+    // The View this page is the page of (none once that is going).
+    View *owner() const { return m_owner; }
+    void forgetOwner() { m_owner = nullptr; }
+    const WebPageRules &rules() const { return m_rules; }
+    // Whether someone looks at the page: a page acts on the desktop only then.
+    bool shown() const { return m_rules.isShown(m_view.data()); }
 
     // Makes a resting page run again (its window shows, or it is to load an address).
     void wake()
@@ -356,7 +326,7 @@ protected:
             // (A script's navigation comes here only within a user's click
             // or key press, and then as a link clicked too: it is told by the
             // link under the mouse, which is another or none.)
-            if (type == NavigationTypeLinkClicked && isShown(m_view) && byTheUser(url))
+            if (type == NavigationTypeLinkClicked && shown() && byTheUser(url))
                 QTimer::singleShot(0, this, [this, url] { askToOpen(url); });
             return false;
         }
@@ -404,7 +374,7 @@ protected:
         if (!mayAsk()) {
             // A page that has lost its dialogs has lost with them the right to
             // keep the user on it; one nobody looks at stays as it is.
-            return leaving && isShown(m_view) && !m_asking;
+            return leaving && shown() && !m_asking;
         }
         auto *box = new QMessageBox(QMessageBox::Information, title("Javascript Confirm - %1"), msg,
                                     QMessageBox::Ok | QMessageBox::Cancel, m_view->window());
@@ -434,9 +404,6 @@ protected:
     }
 
 private:
-    // How many dialogs a page may show one after another before the next
-    // ones are answered unseen, until it is loaded again.
-    static constexpr int kDialogsInRow = 3;
     // How long a hidden page may go on loading before it rests all the same.
     static constexpr int kLoadingUnseenMs = 10000;
 
@@ -445,7 +412,7 @@ private:
         return QCoreApplication::translate("UIDelegatesManager", text).arg(url().toString());
     }
 
-    bool mayAsk() const { return isShown(m_view) && !m_asking && m_inRow < kDialogsInRow; }
+    bool mayAsk() const { return m_rules.mayAsk(shown(), m_asking, m_inRow); }
 
     // Whether a navigation to `url` comes from the user: the link under the
     // mouse when it was clicked, or what the keys chose.
@@ -507,7 +474,7 @@ private:
         for (const QPointer<QWidget> &w : std::as_const(blocked))
             if (w)
                 w->setEnabled(true);
-        const bool result = isShown(window) && guard && (!answered || answered());
+        const bool result = m_rules.isShown(window.data()) && guard && (!answered || answered());
         delete guard.data();
         m_asking = false;
         // A window closed while its page asked: the page rests once the
@@ -541,6 +508,9 @@ private:
     }
 
     QPointer<QWebEngineView> m_view;
+    View *m_owner;
+    const WebPageRules m_rules;
+    // The dialogs shown one after another since the page was last loaded.
     int m_inRow = 0;
     bool m_asking = false;
     bool m_loading = false;
@@ -616,9 +586,10 @@ void removePartial(const QString &path, bool existedBefore, const FileId &folder
 class View : public WebView
 {
 public:
-    View(QWidget *parent, WebViewEvents events) : m_view(new QWebEngineView(parent)), m_events(std::move(events))
+    View(QWidget *parent, WebViewEvents events, WebPageRules rules)
+        : m_view(new QWebEngineView(parent)), m_events(std::move(events))
     {
-        m_page = new Page(m_view);
+        m_page = new Page(m_view, this, std::move(rules));
         m_view->setPage(m_page);
         QObject::connect(m_view, &QWebEngineView::loadStarted, m_view, [this] {
             if (m_events.downloadBegin)
@@ -628,7 +599,6 @@ public:
             if (m_events.downloadComplete)
                 m_events.downloadComplete();
         });
-        views().insert(m_page, this);
         // The page starts its engine side now, with no address loaded (a
         // script with no text runs nothing): that adds the view's drawing
         // surface into the window, while the window is still hidden. Left to
@@ -638,7 +608,9 @@ public:
     }
     ~View() override
     {
-        views().remove(m_page);
+        // (The page went already when its engine view did.)
+        if (m_view)
+            m_page->forgetOwner();
         delete m_view.data();
     }
     QWidget *widget() override { return m_view; }
@@ -664,15 +636,15 @@ public:
             return;
         }
         const QUrl url = request->url();
-        const QString name = safeFileName(request->downloadFileName());
+        const QString name = m_page->rules().safeFileName(request->downloadFileName());
         request->cancel();
         // A page nobody looks at saves nothing and asks nothing.
-        if (!isShown(m_view))
+        if (!m_page->shown())
             return;
         bool cancel = false;
         if (m_events.fileDownload)
             m_events.fileDownload(cancel);
-        if (cancel || !isShown(m_view))
+        if (cancel || !m_page->shown())
             return;
         // Asked from the event loop, not within the engine's announcement.
         QTimer::singleShot(0, m_page, [this, url, name] { askWhereToSave(url, name); });
@@ -685,8 +657,8 @@ private:
     void askWhereToSave(const QUrl &url, const QString &name)
     {
         // The browser's own way: ask where to save the file.
-        const QString target = m_page->askWhereToSave(downloadFolder(), name);
-        if (target.isEmpty() || !isShown(m_view))
+        const QString target = m_page->askWhereToSave(m_page->rules().downloadFolder(), name);
+        if (target.isEmpty() || !m_page->shown())
             return;
         m_consent = {url, target, {}};
         m_consent.given.start();
@@ -761,8 +733,8 @@ public:
     {
         connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
                 [](QWebEngineDownloadRequest *request) {
-                    auto *page = qobject_cast<QWebEnginePage *>(request->page());
-                    if (View *view = views().value(page))
+                    auto *page = dynamic_cast<Page *>(request->page());
+                    if (View *view = page ? page->owner() : nullptr)
                         view->download(request);
                     else
                         request->cancel();
@@ -778,9 +750,9 @@ public:
         endingRenderers = true;
         continueRenderers();
     }
-    WebView *createView(QWidget *parent, WebViewEvents events) override
+    WebView *createView(QWidget *parent, WebViewEvents events, WebPageRules rules) override
     {
-        return new View(parent, std::move(events));
+        return new View(parent, std::move(events), std::move(rules));
     }
     void setTemporaryFolder(const QString &folder) override
     {
