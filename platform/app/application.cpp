@@ -2,7 +2,6 @@
 #include "platform/app/application.h"
 
 #include "platform/controls/accessibility.h"
-#include "platform/controls/dialogs.h"
 #include "platform/controls/forms.h"
 #include "platform/controls/menus.h"
 #include "platform/controls/stdctrls.h"
@@ -335,8 +334,7 @@ void TApplication::prepareAhead()
     auto steps = std::make_shared<QList<std::function<bool()>>>();
     for (const TForm *form : std::as_const(m_forms))
         for (TComponent *component : form->Components())
-            if (const auto *dialog = qobject_cast<TOpenDialog *>(component))
-                *steps += dialog->preparation();
+            *steps += component->preparation();
     runStepwise(steps);
 }
 
@@ -426,7 +424,7 @@ static bool openContextMenu(QWidget *widget)
     // Shift+F10 is the desktop's other context-menu key: our controls get the
     // request the Menu key brings them (Qt makes it only for the Menu key).
     // Other widgets (the web pages) answer Shift+F10 themselves.
-    if (!widget->property("kavroControl").isValid() || !widget->isEnabled())
+    if (!TControl::of(widget) || !widget->isEnabled())
         return false;
     const QPoint pos = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
     QContextMenuEvent request(QContextMenuEvent::Keyboard, pos, widget->mapToGlobal(pos));
@@ -456,7 +454,7 @@ bool TApplication::eventFilter(QObject *watched, QEvent *event)
     const auto mods = keyEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const QKeySequence sequence(QKeyCombination(mods, Qt::Key(key)));
     for (QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        auto *control = qobject_cast<TControl *>(w->property("kavroControl").value<QObject *>());
+        const TControl *control = TControl::of(w);
         TPopupMenu *menu = control ? control->PopupMenu() : nullptr;
         if (!menu || !menu->Items()->FindShortCut(sequence))
             continue;

@@ -83,9 +83,10 @@ protected:
 
 private:
     void adoptForm(TForm *form);
-    // What the forms' components would otherwise do at their first use (the
-    // open dialog's preparation), one step per pass of the event loop; then
-    // preparedAhead. A step that returns true runs again.
+    // What the forms' components would otherwise do at their first use
+    // (each component's preparation, the open dialog's for one), one step per
+    // pass of the event loop; then preparedAhead. A step that returns true
+    // runs again.
     void prepareAhead();
     void runStepwise(const std::shared_ptr<QList<std::function<bool()>>> &steps);
     void destroyForms();

@@ -146,6 +146,22 @@ void TControl::MouseLeave()
     fire("OnMouseLeave");
 }
 
+namespace {
+// The dynamic property of a widget that names the control it stands for.
+constexpr char kControlProperty[] = "kavroControl";
+} // namespace
+
+TControl *TControl::of(const QWidget *widget)
+{
+    return widget ? qobject_cast<TControl *>(widget->property(kControlProperty).value<QObject *>()) : nullptr;
+}
+
+void TControl::linkWidget(QWidget *widget, TControl *control)
+{
+    // An invalid value removes the property.
+    widget->setProperty(kControlProperty, control ? QVariant::fromValue<QObject *>(control) : QVariant());
+}
+
 // --- TWinControl -------------------------------------------------------------
 
 TWinControl::TWinControl(TComponent *owner) : TControl(owner) {}
@@ -163,7 +179,7 @@ TWinControl::~TWinControl()
 void TWinControl::setWidget(QWidget *widget)
 {
     m_widget = widget;
-    widget->setProperty("kavroControl", QVariant::fromValue<QObject *>(this));
+    linkWidget(widget, this);
     widget->setObjectName(Name());
     connect(this, &QObject::objectNameChanged, widget, [widget](const QString &name) { widget->setObjectName(name); });
     applyGeometry();

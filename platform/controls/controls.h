@@ -93,6 +93,15 @@ public:
     // Called for every control of a window just before the window is shown.
     virtual void BeforeShow() {}
 
+    // The control a widget stands for: a windowed control's own widget, a
+    // form's window (also its frame with the menu bar), or another window
+    // linked to a control with linkWidget (the video window, whose keys are
+    // its owner's); nullptr for any other widget, the widgets inside a
+    // control's included.
+    static TControl *of(const QWidget *widget);
+    // Makes `widget` stand for `control` (see of); nullptr ends the link.
+    static void linkWidget(QWidget *widget, TControl *control);
+
     // Graphic controls paint here, in their own coordinates, clipped to their box.
     virtual void Paint(QPainter &) {}
     virtual bool isWindowed() const { return false; }

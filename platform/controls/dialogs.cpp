@@ -21,14 +21,20 @@ QStringList TOpenDialog::nameFilters(const QString &filter)
     return out;
 }
 
-QString TOpenDialog::startFolder() const
+QString TOpenDialog::ownFolder() const
 {
-    // As Execute sets it: the current name's folder, else the initial folder,
-    // else Qt's choice at the first showing, the working folder.
     const QFileInfo current(m_fileName);
     if (!m_fileName.isEmpty() && current.isAbsolute() && current.dir().exists())
         return current.dir().path();
-    return m_initialDir.isEmpty() ? QDir::currentPath() : m_initialDir;
+    return m_initialDir;
+}
+
+QString TOpenDialog::startFolder() const
+{
+    // Without a folder of its own, the dialog shows Qt's choice: at the first
+    // showing that is the working folder.
+    const QString own = ownFolder();
+    return own.isEmpty() ? QDir::currentPath() : own;
 }
 
 QList<std::function<bool()>> TOpenDialog::preparation() const
@@ -70,11 +76,11 @@ bool TOpenDialog::Execute()
     dialog.setNameFilters(nameFilters(m_filter));
     dialog.setDefaultSuffix(m_defaultExt);
     dialog.setSizeGripEnabled(bool(m_options & ofEnableSizing));
-    if (!m_initialDir.isEmpty())
-        dialog.setDirectory(m_initialDir);
-    const QFileInfo current(m_fileName);
-    if (!m_fileName.isEmpty() && current.isAbsolute() && current.dir().exists())
-        dialog.setDirectory(current.dir());
+    // The start folder when the dialog has one of its own; otherwise Qt's
+    // choice, which is the start folder at the first showing and where the
+    // dialog was left after that.
+    if (const QString own = ownFolder(); !own.isEmpty())
+        dialog.setDirectory(own);
     // The name box starts with the current name, as it stands (a single space too).
     dialog.selectFile(m_fileName);
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -44,13 +44,11 @@ public:
     // Shows the dialog modally; true when the user took a file, whose full path
     // is then FileName. Cancelling changes nothing.
     bool Execute();
-    // What the dialog's first showing would otherwise do while the user waits,
-    // as steps small enough to run between two events each: Qt reads the icon
-    // theme and the file type descriptions only when first asked for them,
-    // and keeps them for the rest of the run. A step returns true while it has
-    // more to do (it is then called again). Run after the program's first
-    // paint; what has not been done by the first Execute, it does itself.
-    QList<std::function<bool()>> preparation() const;
+    // What the dialog's first showing would otherwise do while the user
+    // waits: Qt reads the icon theme and the file type descriptions only when
+    // first asked for them, and keeps them for the rest of the run. What has
+    // not been done by the first Execute, it does itself.
+    QList<std::function<bool()>> preparation() const override;
     // The folder the dialog shows at its first opening (later, with no
     // folder of its own, it returns where it was left).
     QString startFolder() const;
@@ -60,6 +58,10 @@ public:
     static QStringList nameFilters(const QString &filter);
 
 private:
+    // The folder the dialog's own properties name: the current name's
+    // folder, else the initial folder; empty when neither names one.
+    QString ownFolder() const;
+
     QString m_title, m_filter, m_defaultExt, m_fileName, m_initialDir;
     TOpenOptions m_options = TOpenOptions(ofHideReadOnly) | ofEnableSizing;
     QFileDialog *m_active = nullptr;

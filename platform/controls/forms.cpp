@@ -78,7 +78,6 @@ TForm::TForm(const QString &description, TComponent *owner)
     : TWinControl(owner), m_description(description)
 {
     auto *w = new FormWindow(this);
-    w->setProperty("kavroForm", QVariant::fromValue<QObject *>(this));
     setWidget(w);
     setColor(QColor(240, 240, 240));
     updateWindowFlags();
@@ -300,8 +299,7 @@ void TForm::makeMenuFrame()
     if (!m_menu || m_frame)
         return;
     m_frame = new FormFrame(this);
-    m_frame->setProperty("kavroForm", QVariant::fromValue<QObject *>(this));
-    m_frame->setProperty("kavroControl", QVariant::fromValue<QObject *>(this));
+    linkWidget(m_frame, this);
     auto *layout = new QVBoxLayout(m_frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -65,6 +65,12 @@ public:
     virtual bool insertChild(TComponent *child);
     // Called once every property of the whole form has been read.
     virtual void Loaded() {}
+    // What the component's first use would otherwise do while the user
+    // waits, as steps small enough to run between two events each; a step
+    // returns true while it has more to do (it is then called again). The
+    // application runs them for its forms' components after the main
+    // window's first paint. None by default.
+    virtual QList<std::function<bool()>> preparation() const { return {}; }
 
 protected:
     // Runs the handler bound to `event`, if any, with Sender = this.

@@ -1,6 +1,8 @@
 // VideoWindow: painting the picture with its aspect kept, the first size, full screen and the hidden pointer.
 #include "platform/media/videowindow.h"
 
+#include "platform/controls/controls.h"
+
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -45,7 +47,7 @@ VideoWindow::VideoWindow(QWidget *owner, MediaEngine *engine)
     // A key pressed here is looked up as the owner's: its menus' shortcuts
     // run the same commands as on the owner.
     if (owner)
-        setProperty("kavroControl", owner->property("kavroControl"));
+        TControl::linkWidget(this, TControl::of(owner));
     m_pointerTimer.setSingleShot(true);
     m_pointerTimer.setInterval(kPointerHideMs);
     connect(&m_pointerTimer, &QTimer::timeout, this, [this] {

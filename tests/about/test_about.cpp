@@ -1,6 +1,7 @@
 // The about window: geometry, texts, focus, keys that close it and keys that do not, reopening.
 #include "../common/modal.h"
 #include "../common/testmain.h"
+#include "../common/version.h"
 #include "about/unit2.h"
 #include "platform/graphics/graphics.h"
 #include "player/SDIMAIN.h"
@@ -54,8 +55,8 @@ private Q_SLOTS:
 
     void geometryAndLook()
     {
-        QCOMPARE(AboutBox->Caption(), u"О программе: Kavro версия 1.6 beta 2"_s);
-        QCOMPARE(AboutBox->window()->windowTitle(), u"О программе: Kavro версия 1.6 beta 2"_s);
+        QCOMPARE(AboutBox->Caption(), u"О программе: Kavro версия "_s + versionText());
+        QCOMPARE(AboutBox->window()->windowTitle(), u"О программе: Kavro версия "_s + versionText());
         QCOMPARE(AboutBox->widget()->size(), QSize(614, 336));
         QCOMPARE(AboutBox->Panel1->widget()->geometry(), QRect(8, 7, 593, 90));
         QCOMPARE(AboutBox->Panel1->Color(), QColor(255, 251, 240));
@@ -128,7 +129,7 @@ private Q_SLOTS:
     void texts()
     {
         QCOMPARE(AboutBox->ProductName->Caption(), u"Kavro Media Player"_s);
-        QCOMPARE(AboutBox->Version->Caption(), u"Версия: 1.6 beta 2"_s);
+        QCOMPARE(AboutBox->Version->Caption(), u"Версия: "_s + versionText());
         QCOMPARE(AboutBox->Comments->Caption(), u"Год: 2009"_s);
         QVERIFY(AboutBox->Copyright->Caption().startsWith(u"Разработчики: "_s));
         QVERIFY(AboutBox->Label1->Caption().startsWith(u"Посвящение: "_s));

@@ -52,6 +52,10 @@ usr/share/doc/kavro/changelog\.gz
 EOF_FILES
   ! grep -vE '^\./(usr/(bin|lib|share)/.*|usr/)?$' <<<"$listing" || fail "files outside /usr/bin, /usr/lib and /usr/share"
 
+  # The version: the release as the build defines it ("1.6 beta 2"), as
+  # Debian orders versions ("1.6~beta2", the pre-release before 1.6).
+  version=$(sed 's/ /~/; s/ //g; s/\./\\./g' <<<"${KAVRO_VERSION_TEXT:?the version of the release}")
+
   # Fields: each and what it must match (Perl's patterns, which know
   # Cyrillic letters in any locale). Depends: the plug-ins GStreamer
   # loads at run time, which no binary names, and the libraries dpkg-shlibdeps
@@ -63,7 +67,7 @@ EOF_FILES
     grep -qP "$pattern" <<<"$value" || fail "$field does not match $pattern: $value"
   done <<EOF_FIELDS
 Package       ^kavro$
-Version       ^1\.6~beta2$
+Version       ^$version$
 Architecture  ^$(dpkg --print-architecture)$
 Section       ^sound$
 Maintainer    ^[^<]+ <[^@>]+@[^>]+>$

@@ -8,6 +8,7 @@
 #include "../common/media.h"
 #include "../common/pattern.h"
 #include "../common/soundserver.h"
+#include "../common/version.h"
 #include "../common/xtools.h"
 #include "platform/media/mediatypes.h"
 
@@ -28,7 +29,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kOpenDialog = u"Открыть файл мультимедиа"_s;
-const QString kAbout = u"О программе: Kavro версия 1.6 beta 2"_s;
+const QString kAbout = u"О программе: Kavro версия "_s + versionText();
 const QRgb kCream = qRgb(255, 251, 240);
 constexpr int kFullBar = 455;
 

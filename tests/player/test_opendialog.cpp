@@ -191,6 +191,28 @@ private Q_SLOTS:
         QCOMPARE(seen, shown);
     }
 
+    // After its first opening, a dialog with no folder of its own opens where
+    // it was last (Qt's choice), not in the start folder, the working folder.
+    void laterOpeningsReturnWhereLeft()
+    {
+        QTemporaryDir third;
+        QVERIFY(makeFiles(third.path(), {u"song.mp3"_s}));
+        TOpenDialog dialog;
+        const QString taken = third.filePath(u"song.mp3"_s);
+        QObject context;
+        duringModal(&context, [&] { dialog.activeDialog()->selectFile(taken); },
+                    [&] { QTimer::singleShot(0, dialog.activeDialog(), &QDialog::accept); });
+        QVERIFY(dialog.Execute());
+        QCOMPARE(dialog.FileName(), taken);
+        dialog.setFileName(QString());
+        QCOMPARE(dialog.startFolder(), QDir::currentPath());
+        QString seen;
+        duringModal(&context, [&] { seen = dialog.activeDialog()->directory().path(); },
+                    [&] { QTimer::singleShot(0, dialog.activeDialog(), &QDialog::reject); });
+        QVERIFY(!dialog.Execute());
+        QCOMPARE(seen, third.path());
+    }
+
     // However many files the folder holds, the steps are few and end.
     void preparationEnds()
     {

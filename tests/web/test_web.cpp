@@ -7,6 +7,7 @@
 #include "../common/modal.h"
 #include "../common/proctree.h"
 #include "../common/testmain.h"
+#include "../common/version.h"
 #include "about/unit2.h"
 #include "platform/graphics/graphics.h"
 #include "platform/web/engine/webengine.h"
@@ -436,7 +437,13 @@ private Q_SLOTS:
             QCOMPARE(statusText(), QString());
             QVERIFY(Form3->WebBrowser1->view());
             QCOMPARE(Form3->WebBrowser1->LocationURL(), QUrl());
-            // The version entry does nothing.
+            // The version entry names this release, also as the menu bar
+            // shows it (with the key letter it was given), and does nothing.
+            const QString version = u"Текущая версия: "_s + versionText();
+            QCOMPARE(Form3->N141->Caption(), version);
+            QAction *versionEntry = Form3->window()->findChild<QMenuBar *>()->findChild<QAction *>(u"N141"_s);
+            QVERIFY(versionEntry);
+            QCOMPARE(versionEntry->text().remove(u'&'), version);
             pick(Form3, u"N141"_s);
             QTest::qWait(200); // time for a request that must not come
             QCOMPARE(m_server.count(page), 0);

@@ -6,6 +6,7 @@
 #include "../common/files.h"
 #include "../common/httpserver.h"
 #include "../common/proctree.h"
+#include "../common/version.h"
 #include "../common/xtools.h"
 
 #include <QDirIterator>
@@ -18,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAbout = u"О программе: Kavro версия 1.6 beta 2"_s;
+const QString kAbout = u"О программе: Kavro версия "_s + versionText();
 const QString kReport = u"Сообщение об ошибке в программе Kavro"_s;
 const QString kReportPage = u"http://kavro.example/index/0-6"_s;
 const QString kAlert = u"Javascript Alert - "_s + kReportPage;
