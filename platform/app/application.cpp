@@ -119,6 +119,7 @@ TApplication::TApplication(int &argc, char **argv)
 TApplication::~TApplication()
 {
     WarmUp::join();
+    MediaDevice::finishPreparing();
     TPicture::ForgetDecodedAhead();
     destroyForms();
     HandlerGuard::setErrorHandler({});

@@ -8,6 +8,7 @@
 #include "platform/media/videowindow.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QFile>
 #ifdef KAVRO_BENCH_MARKS
 #include <QTimer>
@@ -65,7 +66,8 @@ struct LoadedModule
     QString problem;
 };
 
-LoadedModule loadMediaModule()
+// Loads the module; its root object is given to `uiThread`.
+LoadedModule loadMediaModule(QThread *uiThread)
 {
     LoadedModule loaded;
     QObject *root = loadModule(u"kavro-media.so"_s, &loaded.problem);
@@ -73,8 +75,8 @@ LoadedModule loadMediaModule()
     if (!loaded.factory && loaded.problem.isEmpty())
         loaded.problem = u"kavro-media.so is not a media module"_s;
     // The module's root lives on the UI thread, whichever thread loaded it.
-    if (root && root->thread() != QCoreApplication::instance()->thread())
-        root->moveToThread(QCoreApplication::instance()->thread());
+    if (root && root->thread() != uiThread)
+        root->moveToThread(uiThread);
     if (loaded.factory)
         loaded.factory->startService();
     return loaded;
@@ -94,10 +96,16 @@ void MediaDevice::prepareEngine()
     if (preparedModule().valid())
         return;
     try {
-        preparedModule() = std::async(std::launch::async, loadMediaModule).share();
+        preparedModule() = std::async(std::launch::async, loadMediaModule, QThread::currentThread()).share();
     } catch (const std::system_error &) {
         // No thread to spare: the first open loads the module itself.
     }
+}
+
+void MediaDevice::finishPreparing()
+{
+    if (preparedModule().valid())
+        preparedModule().wait();
 }
 
 MediaEngine &MediaDevice::loadedEngine()
@@ -106,7 +114,7 @@ MediaEngine &MediaDevice::loadedEngine()
         static const LoadedModule module = [] {
             std::shared_future<LoadedModule> prepared = preparedModule();
             if (!prepared.valid())
-                return loadMediaModule();
+                return loadMediaModule(QThread::currentThread());
             // Started after the first paint: what is left of it is waited
             // for here, the windows repainted meanwhile, and first as the
             // wait begins (the open dialog has just gone from over them).

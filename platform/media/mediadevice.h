@@ -134,6 +134,10 @@ public:
     // its own, once: the first open then waits only for what is left of that
     // (repainting), not for the service's start on the UI thread.
     static void prepareEngine();
+    // Waits for what prepareEngine() started, if it is still under way: the
+    // program's end comes after it, not while the module is being loaded
+    // (its objects are given to the UI thread as it ends).
+    static void finishPreparing();
     // The text for an error code in the program's language; a failure that
     // concerns a file names it when `fileName` is given.
     static QString errorText(int code, const QString &fileName = {}) { return Media::errorText(code, fileName); }

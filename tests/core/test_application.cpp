@@ -226,17 +226,6 @@ private Q_SLOTS:
         QCOMPARE(probe->m_secondCalls, 1);
     }
 
-    void cleanupTestCase()
-    {
-        // The first paint also started loading the media module on a thread
-        // of its own, which must not outlive the application object: an open
-        // waits for it (and then fails, for want of a file).
-        MediaDevice device;
-        try {
-            device.open(m_dir.filePath(u"none.ogg"_s));
-        } catch (const Exception &) {
-        }
-    }
 };
 
 KAVRO_TEST_MAIN(TestApplication)

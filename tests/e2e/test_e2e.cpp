@@ -296,16 +296,24 @@ private Q_SLOTS:
         QTest::newRow("the window manager's close") << u"wm"_s;
         QTest::newRow("the session's end with the about window open") << u"about term"_s;
         QTest::newRow("the session's end with an error box open") << u"box term"_s;
+        // At once after the window shows, while GStreamer starts on a thread
+        // of its own (slowly: its registry is made anew).
+        QTest::newRow("the session's end while GStreamer starts") << u"fresh term"_s;
     }
     // Every way of ending the program ends it with exit code 0.
     void ending()
     {
         QFETCH(QString, how);
-        xt::Player player;
-        QVERIFY(!player.window().isEmpty());
-        player.activate();
         const QStringList steps = how.split(u' ');
-        if (steps[0] == u"wm"_s) {
+        QTemporaryDir registry;
+        xt::Player player({}, steps[0] == u"fresh"_s ? QStringList{u"GST_REGISTRY="_s + registry.filePath(u"new.bin"_s)}
+                                                     : QStringList());
+        QVERIFY(!player.window().isEmpty());
+        if (steps[0] != u"fresh"_s)
+            player.activate();
+        if (steps[0] == u"fresh"_s) {
+            ::kill(pid_t(player.process().processId()), SIGTERM);
+        } else if (steps[0] == u"wm"_s) {
             if (!player.hasWindowManager())
                 QSKIP("needs a window manager");
             xt::closeWindow(player.window());
