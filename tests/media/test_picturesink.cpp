@@ -352,6 +352,7 @@ private Q_SLOTS:
     // A picture waiting for the window to draw the one before it (the UI
     // thread busy) lets go at once when the UI thread pauses, seeks, stops or
     // closes: each returns well within the 40 ms the picture would wait.
+    // Playing again afterwards, pictures wait for their draw as before.
     void commandsDoNotWaitForTheDraw_data()
     {
         QTest::addColumn<Command>("command");
@@ -368,26 +369,32 @@ private Q_SLOTS:
         PictureSink sink(&window, 1);
         GstElement *pipeline = unsyncedPipeline(sink, -1, 30);
         QImage image(64, 36, QImage::Format_RGB32);
+        // Plays, and draws the latest picture: the next one is told of, and
+        // the one after it waits for that draw, so the count stands still.
+        const auto playUntilAPictureWaits = [&] {
+            gst_element_set_state(pipeline, GST_STATE_PLAYING);
+            const quint64 before = sink.counts().delivered;
+            if (!QTest::qWaitFor([&] { return sink.counts().delivered > before + 1; }, 5000))
+                return false;
+            const quint64 drawn = sink.draw(image, image.rect());
+            if (drawn == 0 || !QTest::qWaitFor([&] { return sink.counts().delivered > drawn; }, 1000))
+                return false;
+            QThread::msleep(5);
+            return sink.counts().delivered == drawn + 1;
+        };
         QVERIFY(preroll(pipeline));
         QVERIFY(sink.draw(image, image.rect()) > 0);
-        gst_element_set_state(pipeline, GST_STATE_PLAYING);
-        QVERIFY(QTest::qWaitFor([&] { return sink.counts().delivered > 1; }, 5000));
-
-        // Drawn just now; the next picture is told of, and the one after it
-        // waits for that draw: the count stands still.
-        const quint64 drawn = sink.draw(image, image.rect());
-        QVERIFY(drawn > 0);
-        QVERIFY(QTest::qWaitFor([&] { return sink.counts().delivered > drawn; }, 1000));
-        QThread::msleep(5);
-        QCOMPARE(sink.counts().delivered, drawn + 1);
+        QVERIFY(playUntilAPictureWaits());
 
         QElapsedTimer t;
         t.start();
         run(command, pipeline);
         const qint64 ms = t.elapsed();
+        const bool waitsAgain = playUntilAPictureWaits();
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
         QVERIFY2(ms < 20, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY(waitsAgain);
     }
 };
 
