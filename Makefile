@@ -54,30 +54,32 @@ fuzz: setup
 	for t in bmp png jpeg form frames; do cmake --build build-fuzz --target run_fuzz_$$t || exit 1; done
 
 # Benchmarks, each figure beside its reference measured in the same run (mpv,
-# a reference program of the video benchmark, is installed for it). Every
+# a reference program of the video benchmark, is installed for it). They
+# measure the program of the ordinary build ($(BUILD)); the marks they read
+# are switched on at run time (bench/marks.h). Every
 # benchmark runs, so that every figure prints; the rule fails at the end when
 # any of them failed or had a figure over its goal.
 bench: setup
 	@tools/setup.sh mpv
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_BENCH=ON -DBUILD_TESTING=OFF
-	cmake --build build-bench -j$(JOBS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_BENCH=ON
+	cmake --build $(BUILD) -j$(JOBS) --target benchmarks
 	@failed=; \
-	tests/with-xvfb.sh build-bench/bench/bench_startup 61 || failed="$$failed startup"; \
-	QT_QPA_PLATFORM=offscreen build-bench/bench/bench_gauge || failed="$$failed gauge"; \
-	tests/with-xvfb.sh build-bench/bench/bench_playback || failed="$$failed playback"; \
-	tests/with-xvfb.sh build-bench/bench/bench_memory || failed="$$failed memory"; \
-	KAVRO_XVFB_SCREEN=1920x1080x24 tests/with-xvfb.sh build-bench/bench/bench_video || failed="$$failed video"; \
-	tests/with-xvfb.sh build-bench/bench/bench_dialog || failed="$$failed dialog"; \
-	tests/with-xvfb.sh build-bench/bench/bench_firstopen || failed="$$failed firstopen"; \
+	tests/with-xvfb.sh $(BUILD)/bench/bench_startup 61 || failed="$$failed startup"; \
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_gauge || failed="$$failed gauge"; \
+	tests/with-xvfb.sh $(BUILD)/bench/bench_playback || failed="$$failed playback"; \
+	tests/with-xvfb.sh $(BUILD)/bench/bench_memory || failed="$$failed memory"; \
+	KAVRO_XVFB_SCREEN=1920x1080x24 tests/with-xvfb.sh $(BUILD)/bench/bench_video || failed="$$failed video"; \
+	tests/with-xvfb.sh $(BUILD)/bench/bench_dialog || failed="$$failed dialog"; \
+	tests/with-xvfb.sh $(BUILD)/bench/bench_firstopen || failed="$$failed firstopen"; \
 	if [ -n "$$failed" ]; then echo "bench: failed or over goal:$$failed"; exit 1; fi; \
 	echo "bench: every figure within its goal"
 
 # Soak: 500 open/play/stop cycles over good and bad files, then ten minutes of
 # playback with the progress tick; prints memory and file descriptors as it goes.
 soak: setup
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_BENCH=ON -DBUILD_TESTING=OFF
-	cmake --build build-bench -j$(JOBS) --target bench_soak
-	QT_QPA_PLATFORM=offscreen build-bench/bench/bench_soak 500 600
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_BENCH=ON
+	cmake --build $(BUILD) -j$(JOBS) --target bench_soak
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_soak 500 600
 
 # The 500 open/play/stop cycles under AddressSanitizer with leak detection:
 # any memory the program loses is reported when it ends, and fails the run.

@@ -7,6 +7,7 @@
 // first Ins. Each run starts with an empty configuration folder, as at a
 // first start.
 #include "goal.h"
+#include "marks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -146,6 +147,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char *argv[])
 {
+    switchBenchMarksOn();
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C"); // figures with a decimal point, whatever the language
     // bench_dialog [RUNS [SETTLE_MS [PROGRAM]]]

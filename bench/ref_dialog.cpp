@@ -1,6 +1,6 @@
 // The open dialog's reference: a bare Qt program with a frameless 640x70 window
 // that shows Qt's own file dialog, set up as the player's, when Ins is pressed.
-// It prints the same marks as the player built for benchmarks: first-paint,
+// It prints the same marks as the player with its benchmark marks on: first-paint,
 // key-ins, dialog-paint, dialog-hide and longest-stall.
 #include <QApplication>
 #include <QElapsedTimer>

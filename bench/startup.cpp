@@ -4,6 +4,7 @@
 // N runs each. The goal is against the bare window drawing "0%": the player
 // must draw that text, and the fonts any text needs cost more than the rest.
 #include "goal.h"
+#include "marks.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -50,6 +51,7 @@ static double median(std::vector<double> v)
 
 int main(int argc, char *argv[])
 {
+    switchBenchMarksOn();
     QCoreApplication app(argc, argv);
     // bench_startup [RUNS [PROGRAM [REFERENCE]]]: other programs for an A/B
     // comparison (two builds of the player, say); both must print the mark.

@@ -8,12 +8,13 @@
 //    them, the playback reference with a bare Qt video window (bench_ref_player
 //    --video), what any Qt program showing pictures this way costs;
 //  - pictures: none that the sink handed over in those 10 s may go unshown
-//    (the player prints its counts every second in benchmark builds);
+//    (the player prints its counts every second while its marks are on);
 //  - time from the play command to the first picture in the window, against
 //    the same for gst-launch-1.0 playbin (from its start: it plays at once).
 #include "../tests/common/soundserver.h"
 #include "../tests/common/xtools.h"
 #include "goal.h"
+#include "marks.h"
 #include "measure.h"
 
 #include <QApplication>
@@ -138,6 +139,7 @@ Run reference(const QString &program, const QStringList &args, const SoundServer
 
 int main(int argc, char *argv[])
 {
+    switchBenchMarksOn();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString file = dir.filePath(u"moving.webm"_s);

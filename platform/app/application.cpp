@@ -5,6 +5,7 @@
 #include "platform/controls/forms.h"
 #include "platform/controls/menus.h"
 #include "platform/controls/stdctrls.h"
+#include "platform/core/benchmarks.h"
 #include "platform/core/guard.h"
 #include "platform/core/warmup.h"
 #include "platform/graphics/graphics.h"
@@ -13,6 +14,8 @@
 #include "platform/web/webbrowser.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -23,10 +26,6 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
-#ifdef KAVRO_BENCH_MARKS
-#include <QElapsedTimer>
-#include <QFileDialog>
-#endif
 #include <dlfcn.h>
 #include <cerrno>
 #include <csignal>
@@ -232,7 +231,8 @@ void TApplication::destroyForms()
     m_mainForm = nullptr;
 }
 
-#ifdef KAVRO_BENCH_MARKS
+// The benchmarks' marks (platform/core/benchmarks.h): printed only while they
+// are switched on.
 namespace {
 qint64 monotonicNs()
 {
@@ -308,7 +308,6 @@ void benchMarkDialog(QObject *watched, QEvent *event)
     }
 }
 } // namespace
-#endif
 
 void TApplication::mainFormPaintedOnce()
 {
@@ -317,16 +316,16 @@ void TApplication::mainFormPaintedOnce()
     m_painted = true;
     // What was to be ready for the first paint has been handed over by now.
     WarmUp::close();
-#ifdef KAVRO_BENCH_MARKS
-    benchMark("first-paint");
-    // For profiling the start alone (callgrind): end right here.
-    if (qEnvironmentVariableIsSet("KAVRO_EXIT_AT_FIRST_PAINT"))
-        std::_Exit(0);
-    // A 5 ms timer costs a playing player a tenth of its CPU: only the open
-    // dialog's benchmark, which reads the stalls, turns it on.
-    if (qEnvironmentVariableIsSet("KAVRO_BENCH_STALLS"))
-        watchStalls(this);
-#endif
+    if (benchMarksOn()) {
+        benchMark("first-paint");
+        // For profiling the start alone (callgrind): end right here.
+        if (qEnvironmentVariableIsSet("KAVRO_EXIT_AT_FIRST_PAINT"))
+            std::_Exit(0);
+        // A 5 ms timer costs a playing player a tenth of its CPU: only the open
+        // dialog's benchmark, which reads the stalls, turns it on.
+        if (qEnvironmentVariableIsSet("KAVRO_BENCH_STALLS"))
+            watchStalls(this);
+    }
     Q_EMIT mainFormPainted();
 }
 
@@ -348,14 +347,12 @@ void TApplication::runStepwise(const std::shared_ptr<QList<std::function<bool()>
     // Each step in a pass of the event loop of its own: input and painting
     // come between any two.
     QTimer::singleShot(0, this, [this, steps] {
-#ifdef KAVRO_BENCH_MARKS
-        const qint64 start = monotonicNs();
-#endif
+        const bool marks = benchMarksOn();
+        const qint64 start = marks ? monotonicNs() : 0;
         if (!steps->front()())
             steps->removeFirst();
-#ifdef KAVRO_BENCH_MARKS
-        benchMark("ahead-step", monotonicNs() - start);
-#endif
+        if (marks)
+            benchMark("ahead-step", monotonicNs() - start);
         runStepwise(steps);
     });
 }
@@ -435,9 +432,8 @@ static bool openContextMenu(QWidget *widget)
 
 bool TApplication::eventFilter(QObject *watched, QEvent *event)
 {
-#ifdef KAVRO_BENCH_MARKS
-    benchMarkDialog(watched, event);
-#endif
+    if (benchMarksOn())
+        benchMarkDialog(watched, event);
     // Before a key is handled anywhere else it is offered to the popup menus on
     // the way from the focused control up to its window.
     const auto type = event->type();

@@ -1,6 +1,7 @@
 // MediaDevice: the program's side of the media device: loads the module, answers for a closed device, raises the errors.
 #include "platform/media/mediadevice.h"
 
+#include "platform/core/benchmarks.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/guard.h"
 #include "platform/core/modules.h"
@@ -10,9 +11,7 @@
 #include <QApplication>
 #include <QThread>
 #include <QFile>
-#ifdef KAVRO_BENCH_MARKS
 #include <QTimer>
-#endif
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -293,12 +292,12 @@ void MediaDevice::showVideo()
         connect(m_videoWindow, &VideoWindow::closedByUser, this,
                 [this] { HandlerGuard::run([this] { videoWindowClosed(); }); });
         connect(m_videoWindow, &VideoWindow::stateChanged, this, &MediaDevice::changed);
-#ifdef KAVRO_BENCH_MARKS
-        auto *counting = new QTimer(m_videoWindow);
-        connect(counting, &QTimer::timeout, this, &MediaDevice::printPictureCounts);
-        counting->start(1000);
-        printPictureCounts();
-#endif
+        if (benchMarksOn()) {
+            auto *counting = new QTimer(m_videoWindow);
+            connect(counting, &QTimer::timeout, this, &MediaDevice::printPictureCounts);
+            counting->start(1000);
+            printPictureCounts();
+        }
     }
     m_videoWindow->present();
 }
@@ -310,10 +309,9 @@ void MediaDevice::videoWindowClosed()
         stop();
 }
 
-#ifdef KAVRO_BENCH_MARKS
 // The video benchmark counts the pictures that came and those shown: once a
 // second while the window is there (so that it can count over a time of its
-// choosing), and as the window goes.
+// choosing), and as the window goes; only while its marks are switched on.
 void MediaDevice::printPictureCounts() const
 {
     if (!m_engine || !m_videoWindow)
@@ -322,15 +320,13 @@ void MediaDevice::printPictureCounts() const
     std::fprintf(stderr, "kavro-bench: pictures delivered %llu skipped %llu shown %llu\n", counts.delivered,
                  counts.skipped, m_videoWindow->picturesShown());
 }
-#endif
 
 void MediaDevice::letGoOfVideoWindow()
 {
     if (!m_videoWindow)
         return;
-#ifdef KAVRO_BENCH_MARKS
-    printPictureCounts();
-#endif
+    if (benchMarksOn())
+        printPictureCounts();
     delete m_videoWindow.data();
     Q_EMIT changed();
 }

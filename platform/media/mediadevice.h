@@ -173,9 +173,7 @@ private:
     // The user closed the video's window: playback stops where it is, quietly.
     void videoWindowClosed();
     void letGoOfVideoWindow();
-#ifdef KAVRO_BENCH_MARKS
     void printPictureCounts() const;
-#endif
 
     std::unique_ptr<MediaEngine> m_engine;
     double m_volume = 1.0;

@@ -86,6 +86,8 @@ public:
     // new picture, or 0 when there is none or the image's format is not
     // 32-bit RGB.
     virtual quint64 drawPicture(QImage &target, const QRect &rect) = 0;
+    // The pictures handed over and replaced unseen since the open, as the
+    // video benchmark's marks print them.
     virtual PictureCounts pictureCounts() const = 0;
 };
 

@@ -51,20 +51,11 @@ private:
     QImage m_image{64, 36, QImage::Format_RGB32};
 };
 
-struct Outcome
+// Small pictures from the test source, `frames` of them (-1: without end) at
+// `fps`, into `sink`'s element, unsynced: each picture is handed over as soon
+// as it is made, as after a stall.
+GstElement *unsyncedPipeline(PictureSink &sink, int frames, int fps)
 {
-    bool ended = false;
-    qint64 ms = 0; // from PLAYING to the end of the stream
-    PictureCounts counts;
-};
-
-// Plays `frames` pictures at `fps` through the sink into `window`, unsynced:
-// each picture is handed over as soon as it is made, as after a stall.
-Outcome play(Window &window, int frames, int fps)
-{
-    Outcome out;
-    PictureSink sink(&window, 1);
-    window.sink = &sink;
     GstElement *pipeline = gst_parse_launch(qPrintable(QStringLiteral(
                                                 "videotestsrc num-buffers=%1 ! video/x-raw,format=I420,width=64,height=36,"
                                                 "framerate=%2/1 ! identity name=last")
@@ -77,6 +68,23 @@ Outcome play(Window &window, int frames, int fps)
     GstElement *last = gst_bin_get_by_name(GST_BIN(pipeline), "last");
     gst_element_link(last, element);
     gst_object_unref(last);
+    return pipeline;
+}
+
+struct Outcome
+{
+    bool ended = false;
+    qint64 ms = 0; // from PLAYING to the end of the stream
+    PictureCounts counts;
+};
+
+// Plays `frames` pictures at `fps` through the sink into `window`, unsynced.
+Outcome play(Window &window, int frames, int fps)
+{
+    Outcome out;
+    PictureSink sink(&window, 1);
+    window.sink = &sink;
+    GstElement *pipeline = unsyncedPipeline(sink, frames, fps);
     GstBus *bus = gst_element_get_bus(pipeline);
     // Waits for a message of `type` with the event loop running, so that the
     // window draws as soon as it is told (QTest::qWaitFor sleeps between rounds).
@@ -188,7 +196,29 @@ bool drawOne(const QString &pattern, const QString &format, const QString &color
     return drawn;
 }
 
+// What the UI thread does to a playing pipeline.
+enum class Command { Pause, Seek, Stop, Close };
+
+void run(Command command, GstElement *pipeline)
+{
+    const auto toStart = [pipeline] {
+        gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                0);
+    };
+    switch (command) {
+    case Command::Pause: gst_element_set_state(pipeline, GST_STATE_PAUSED); break;
+    case Command::Seek: toStart(); break;
+    case Command::Stop: // as the player stops: paused, then back to the start
+        gst_element_set_state(pipeline, GST_STATE_PAUSED);
+        toStart();
+        break;
+    case Command::Close: gst_element_set_state(pipeline, GST_STATE_NULL); break;
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Command)
 
 class TestPictureSink : public QObject
 {
@@ -317,6 +347,54 @@ private Q_SLOTS:
         QVERIFY2(out.ms < 500, qPrintable(QString::number(out.ms)));
         QCOMPARE(window.drawn.size(), 1);
         QCOMPARE(out.counts.skipped, out.counts.delivered - 2);
+    }
+
+    // A picture waiting for the window to draw the one before it (the UI
+    // thread busy) lets go at once when the UI thread pauses, seeks, stops or
+    // closes: each returns well within the 40 ms the picture would wait.
+    // Playing again afterwards, pictures wait for their draw as before.
+    void commandsDoNotWaitForTheDraw_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::newRow("pause") << Command::Pause;
+        QTest::newRow("flushing seek") << Command::Seek;
+        QTest::newRow("stop") << Command::Stop;
+        QTest::newRow("close") << Command::Close;
+    }
+
+    void commandsDoNotWaitForTheDraw()
+    {
+        QFETCH(Command, command);
+        QObject window; // told of each picture, it never draws: the test does
+        PictureSink sink(&window, 1);
+        GstElement *pipeline = unsyncedPipeline(sink, -1, 30);
+        QImage image(64, 36, QImage::Format_RGB32);
+        // Plays, and draws the latest picture: the next one is told of, and
+        // the one after it waits for that draw, so the count stands still.
+        const auto playUntilAPictureWaits = [&] {
+            gst_element_set_state(pipeline, GST_STATE_PLAYING);
+            const quint64 before = sink.counts().delivered;
+            if (!QTest::qWaitFor([&] { return sink.counts().delivered > before + 1; }, 5000))
+                return false;
+            const quint64 drawn = sink.draw(image, image.rect());
+            if (drawn == 0 || !QTest::qWaitFor([&] { return sink.counts().delivered > drawn; }, 1000))
+                return false;
+            QThread::msleep(5);
+            return sink.counts().delivered == drawn + 1;
+        };
+        QVERIFY(preroll(pipeline));
+        QVERIFY(sink.draw(image, image.rect()) > 0);
+        QVERIFY(playUntilAPictureWaits());
+
+        QElapsedTimer t;
+        t.start();
+        run(command, pipeline);
+        const qint64 ms = t.elapsed();
+        const bool waitsAgain = playUntilAPictureWaits();
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        QVERIFY2(ms < 20, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY(waitsAgain);
     }
 };
 

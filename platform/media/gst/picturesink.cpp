@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QWaitCondition>
 
@@ -18,6 +19,10 @@
 const QEvent::Type PictureEvent::Type = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 namespace {
+// The marks the video benchmark reads, printed only while it has the category
+// switched on (QT_LOGGING_RULES="kavro.bench.debug=true"), as the program does.
+Q_LOGGING_CATEGORY(benchMarks, "kavro.bench", QtInfoMsg)
+
 // The longest a picture waits for the one before it to be drawn, and how
 // recent the window's last draw must be for it to wait at all.
 constexpr qint64 kDrawWaitNs = 40 * 1000 * 1000;
@@ -50,9 +55,13 @@ struct PictureSlot
     // When the UI thread last took a picture to draw, on the monotonic clock
     // (ns); 0 until it first did.
     qint64 drawnNs = 0;
+    // The base sink asked the element to let go (a state change down from
+    // playing, a flush, a shutdown is on its way): no picture waits for a draw
+    // until it says that is over.
+    bool unlocked = false;
 
     bool drawn() const { return drawnNs != 0; }
-    // Told each time the UI thread takes a picture to draw, and when cut.
+    // Told each time the UI thread takes a picture to draw, when unlocked and when cut.
     QWaitCondition taken;
 
     ~PictureSlot()
@@ -161,14 +170,16 @@ bool toRgb32(const Planes &from, QSize size, const libyuv::YuvConstants *matrix,
 // one waits for that draw, up to kDrawWaitNs, so that each picture is shown;
 // but only while the window is drawing (it drew within kDrawingNs): a window
 // that does not draw (minimized) or a UI thread busy for longer holds the
-// stream up about that long once, and a UI thread that stops the pipeline
-// waits at most kDrawWaitNs. True if it waited.
+// stream up about that long once. The wait holds the base sink's preroll
+// lock, which a pause, a flush and a stop take: they unlock the element first
+// (see the element below), which ends the wait at once. True if it waited.
 bool waitForDraw(PictureSlot *slot, QMutexLocker<QMutex> &lock)
 {
-    if (!slot->posted || !slot->drawn() || !slot->target || nowNs() - slot->drawnNs > kDrawingNs)
+    const auto waits = [slot] { return slot->posted && slot->target && !slot->unlocked; };
+    if (!waits() || !slot->drawn() || nowNs() - slot->drawnNs > kDrawingNs)
         return false;
     const QDeadlineTimer deadline(std::chrono::nanoseconds(kDrawWaitNs), Qt::PreciseTimer);
-    while (slot->posted && slot->target && slot->taken.wait(lock.mutex(), deadline)) {
+    while (waits() && slot->taken.wait(lock.mutex(), deadline)) {
     }
     return true;
 }
@@ -179,16 +190,15 @@ GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot, bool playing) noe
 {
     if (!sample)
         return GST_FLOW_ERROR;
+    bool replaced = false, waited = false;
+    qint64 drawnNs = 0;
     try {
         QMutexLocker lock(&slot->mutex);
-        [[maybe_unused]] const bool waited = playing && waitForDraw(slot, lock);
+        waited = playing && waitForDraw(slot, lock);
         if (slot->posted && slot->drawn()) {
             ++slot->skipped;
-#ifdef KAVRO_BENCH_MARKS
-            // What the video benchmark shows of each picture not shown.
-            std::fprintf(stderr, "kavro-bench: picture not shown: last draw %lld ms before, %s\n",
-                         (long long)((nowNs() - slot->drawnNs) / 1000000), waited ? "waited" : "did not wait");
-#endif
+            replaced = true;
+            drawnNs = slot->drawnNs;
         }
         std::swap(slot->latest, sample);
         ++slot->serial;
@@ -203,6 +213,11 @@ GstFlowReturn takeSample(GstSample *sample, PictureSlot *slot, bool playing) noe
     }
     if (sample)
         gst_sample_unref(sample);
+    // What the video benchmark shows of each picture not shown: printed after
+    // the slot is free again, so that the UI thread's draw never waits for it.
+    if (replaced && benchMarks().isDebugEnabled())
+        std::fprintf(stderr, "kavro-bench: picture not shown: last draw %lld ms before, %s\n",
+                     (long long)((nowNs() - drawnNs) / 1000000), waited ? "waited" : "did not wait");
     return GST_FLOW_OK;
 }
 
@@ -219,6 +234,65 @@ GstFlowReturn newSample(GstAppSink *sink, gpointer data)
 void freeSlotRef(gpointer data)
 {
     delete static_cast<std::shared_ptr<PictureSlot> *>(data);
+}
+
+// The element: GStreamer's app sink, which also lets go of a picture waiting
+// for its draw when the base sink unlocks it. The base sink does that before
+// it takes its preroll lock for a state change down from playing, a flush (a
+// flushing seek) or a shutdown, and ends it (unlock_stop) once it holds the
+// lock, when no picture is being taken; the app sink's own unlocking runs as
+// before.
+struct PictureElement
+{
+    GstAppSink parent;
+    std::shared_ptr<PictureSlot> *slot; // owned; set by makeElement()
+};
+struct PictureElementClass
+{
+    GstAppSinkClass parent;
+};
+
+G_DEFINE_TYPE(PictureElement, kavro_picture_element, GST_TYPE_APP_SINK)
+
+void setUnlocked(GstBaseSink *sink, bool unlocked)
+{
+    if (std::shared_ptr<PictureSlot> *slot = reinterpret_cast<PictureElement *>(sink)->slot) {
+        QMutexLocker lock(&(*slot)->mutex);
+        (*slot)->unlocked = unlocked;
+        (*slot)->taken.wakeAll();
+    }
+}
+
+gboolean unlockElement(GstBaseSink *sink)
+{
+    setUnlocked(sink, true);
+    const GstBaseSinkClass *appSink = GST_BASE_SINK_CLASS(kavro_picture_element_parent_class);
+    return appSink->unlock ? appSink->unlock(sink) : TRUE;
+}
+
+gboolean unlockStopElement(GstBaseSink *sink)
+{
+    setUnlocked(sink, false);
+    const GstBaseSinkClass *appSink = GST_BASE_SINK_CLASS(kavro_picture_element_parent_class);
+    return appSink->unlock_stop ? appSink->unlock_stop(sink) : TRUE;
+}
+
+void finalizeElement(GObject *object)
+{
+    delete reinterpret_cast<PictureElement *>(object)->slot;
+    G_OBJECT_CLASS(kavro_picture_element_parent_class)->finalize(object);
+}
+
+void kavro_picture_element_class_init(PictureElementClass *klass)
+{
+    G_OBJECT_CLASS(klass)->finalize = &finalizeElement;
+    GST_BASE_SINK_CLASS(klass)->unlock = &unlockElement;
+    GST_BASE_SINK_CLASS(klass)->unlock_stop = &unlockStopElement;
+}
+
+void kavro_picture_element_init(PictureElement *element)
+{
+    element->slot = nullptr;
 }
 
 } // namespace
@@ -278,9 +352,10 @@ PictureSink::~PictureSink()
 
 GstElement *PictureSink::makeElement()
 {
-    GstElement *element = gst_element_factory_make("appsink", "video-sink");
+    auto *element = GST_ELEMENT(g_object_new(kavro_picture_element_get_type(), "name", "video-sink", nullptr));
     if (!element)
         return nullptr;
+    reinterpret_cast<PictureElement *>(element)->slot = new std::shared_ptr<PictureSlot>(m_slot);
     // Raw pictures in the layouts decoders commonly make (others are
     // converted to one of them on the way, by playbin's own converter): the
     // conversion to RGB is done once, when a picture is drawn, straight into
