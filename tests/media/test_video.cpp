@@ -2,7 +2,7 @@
 // when it shows, its title and owner, the picture with its shape kept, full screen, the hidden pointer, closing it.
 #include "../common/media.h"
 #include "../common/pattern.h"
-#include "../common/testmain.h"
+#include "platform/core/exceptions.h"
 #include "platform/media/mediadevice.h"
 #include "platform/media/videowindow.h"
 
@@ -285,5 +285,13 @@ private Q_SLOTS:
     }
 };
 
-KAVRO_TEST_MAIN(TestVideo)
+// A bare application, named as the program (the window's title ends with
+// it): the media layer needs no application object of the program's.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(u"Kavro"_s);
+    TestVideo test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_video.moc"
