@@ -650,7 +650,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/unseen/dialogs/done"_s), 1, 15000);
         QCOMPARE(m_server.count(u"/told/unseen/dialogs/confirm-false"_s), 1);
         QCOMPARE(m_server.count(u"/told/unseen/dialogs/prompt-null"_s), 1);
-        QTest::qWait(300); // time for a dialog that must not come
+        // alert, confirm and prompt hold the page until they are answered: a
+        // dialog put up for any of them was up, and seen, before the page
+        // went on to tell "done".
         QCOMPARE(watch.seen.size(), 0);
     }
 
