@@ -231,7 +231,7 @@ private Q_SLOTS:
 
     // What the window system shows: the picture drawn straight into the
     // window's buffer, at the screen's resolution, its bars where the picture
-    // goes and black around it. test_video_scale2 runs this at scale 2
+    // goes and black around it. test_video_scale2 runs the test at scale 2
     // (QT_SCALE_FACTOR), where the buffer has twice the window's pixels each
     // way and the picture must fill its place in all of them.
     void drawnIntoTheWindowsOwnPixels_data()
