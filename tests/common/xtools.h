@@ -107,9 +107,32 @@ inline void key(const QString &id, const QString &keys)
     run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"--window"_s, id, keys});
 }
 
-inline void activateAndKey(const QString &id, const QString &keys)
+// Waits until the X server has the keyboard on window `id` (as xdotool names
+// windows), at most `ms`. The window's program is told of the focus before
+// any key pressed after that, so such a key reaches it. Says where the
+// keyboard is instead when it does not come.
+inline bool waitFocus(const QString &id, int ms = 5000)
+{
+    QString focus;
+    if (waitFor([&] { return (focus = run(u"xdotool"_s, {u"getwindowfocus"_s}).trimmed()) == id; }, ms))
+        return true;
+    qWarning("the keyboard did not come to window %s; it is on %s", qPrintable(id), qPrintable(focus));
+    return false;
+}
+
+// Activates the window through the window manager and waits until it has
+// the keyboard: the window manager names the window active (--sync) before
+// the program has set the focus on it, when it answers the window manager's
+// offer of the focus.
+inline bool activateWindow(const QString &id)
 {
     run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
+    return waitFocus(id);
+}
+
+inline void activateAndKey(const QString &id, const QString &keys)
+{
+    activateWindow(id);
     run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, keys});
 }
 
@@ -177,14 +200,15 @@ public:
     QPoint at(int x, int y) const { return geometry().topLeft() + QPoint(x, y); }
     // Gives the player the keyboard: through the window manager when there is
     // one, else directly (no window manager, no activation protocol).
-    void activate()
+    // Returns whether the keyboard came to the window.
+    bool activate()
     {
-        if (!hasWindowManager())
+        if (!hasWindowManager()) {
             run(u"xdotool"_s, {u"windowraise"_s, m_window}); // nobody else brings it to the front
-        run(u"xdotool"_s, {hasWindowManager() ? u"windowactivate"_s : u"windowfocus"_s, u"--sync"_s, m_window});
-        // The X server has given the window the focus (--sync waited for that);
-        // when the program has taken it in shows nowhere outside it: a moment's grace.
-        QThread::msleep(100);
+            run(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, m_window});
+            return waitFocus(m_window);
+        }
+        return activateWindow(m_window);
     }
     void keys(const QString &keys)
     {

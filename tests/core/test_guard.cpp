@@ -31,28 +31,41 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, reported);
         QFETCH(QString, className);
-        QStringList told;
+        // What happened, in order: the handler up to its failure, the error
+        // handler, and the caller once the guard has returned.
+        QStringList trace;
         QString toldClass;
         HandlerGuard::setErrorHandler([&](const Exception &e) {
-            told << e.message();
+            trace << u"told: "_s + e.message();
             toldClass = e.className();
         });
-        bool after = false;
-        HandlerGuard::run([kind] {
-            switch (kind) {
-            case 1:
-                throw EMCIDeviceError(u"No MCI device open"_s);
-            case 2:
-                throw std::out_of_range("out of range");
-            case 3:
-                throw 42;
-            default:
-                break;
-            }
-        });
-        after = true; // the caller goes on
-        QVERIFY(after);
-        QCOMPARE(told, reported.isNull() ? QStringList() : QStringList{reported});
+        bool escaped = false;
+        try {
+            HandlerGuard::run([&trace, kind] {
+                trace << u"handler"_s;
+                switch (kind) {
+                case 1:
+                    throw EMCIDeviceError(u"No MCI device open"_s);
+                case 2:
+                    throw std::out_of_range("out of range");
+                case 3:
+                    throw 42;
+                default:
+                    break;
+                }
+                trace << u"handler ends"_s;
+            });
+            trace << u"caller goes on"_s;
+        } catch (...) {
+            escaped = true;
+        }
+        QVERIFY2(!escaped, "the error escaped the guard");
+        // The error is told before the guard returns, once, and the caller
+        // then goes on with its next statement.
+        const QStringList expected = reported.isNull()
+                                         ? QStringList{u"handler"_s, u"handler ends"_s, u"caller goes on"_s}
+                                         : QStringList{u"handler"_s, u"told: "_s + reported, u"caller goes on"_s};
+        QCOMPARE(trace, expected);
         QCOMPARE(toldClass, className);
     }
 

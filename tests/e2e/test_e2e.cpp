@@ -1179,8 +1179,7 @@ private Q_SLOTS:
 
         // Ctrl+H in the video window pauses: the bar holds; the picture is
         // drawn again at each new size while paused.
-        xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
-        QThread::msleep(100);
+        QVERIFY(xt::activateWindow(id));
         xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+h"_s});
         QVERIFY(barComesToRest(player));
         QVERIFY(barHolds(player));
@@ -1194,12 +1193,10 @@ private Q_SLOTS:
         moveAway();
 
         // Ctrl+P resumes from the video window; F1 opens the about window.
-        xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
-        QThread::msleep(100);
+        QVERIFY(xt::activateWindow(id));
         xt::run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+p"_s});
         QVERIFY(barGrows(player, xt::gaugeBar(player.shot()) + 5));
-        xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
-        QThread::msleep(100);
+        QVERIFY(xt::activateWindow(id));
         xt::run(u"xdotool"_s, {u"key"_s, u"F1"_s});
         const qint64 pid = player.process().processId();
         QVERIFY(!xt::waitWindow(kAbout, pid, 5000).isEmpty());
@@ -1209,8 +1206,7 @@ private Q_SLOTS:
         // Full screen by F11 and by a double-click; Esc and a double-click leave it.
         const QSize screen = xt::screenshot().size();
         const auto fills = [&] { return xt::geometry(id).size() == screen; };
-        xt::run(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
-        QThread::msleep(100);
+        QVERIFY(xt::activateWindow(id));
         xt::run(u"xdotool"_s, {u"key"_s, u"F11"_s});
         QVERIFY(xt::waitFor(fills, 5000));
         QVERIFY(xt::property(id, u"_NET_WM_STATE"_s).contains(u"_NET_WM_STATE_FULLSCREEN"_s));

@@ -2,11 +2,12 @@
 // when it shows, its title and owner, the picture with its shape kept, full screen, the hidden pointer, closing it.
 #include "../common/media.h"
 #include "../common/pattern.h"
-#include "../common/testmain.h"
+#include "platform/core/exceptions.h"
 #include "platform/media/mediadevice.h"
 #include "platform/media/videowindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
@@ -23,6 +24,20 @@ QImage painted(QWidget *w)
 {
     QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
     return image.scaled(w->size());
+}
+
+// What the window system holds of the window, in device pixels: on X11 the
+// window's contents as the X server has them, elsewhere (Wayland) the window's
+// buffer as it is handed to the compositor. The window paints the picture
+// straight into that buffer; grab() has it paint elsewhere, by another path.
+QImage windowPixels(QWidget *w)
+{
+    if (QGuiApplication::platformName() == u"xcb"_s)
+        return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QPaintDevice *device = w->backingStore() ? w->backingStore()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    return static_cast<const QImage *>(device)->convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -214,6 +229,56 @@ private Q_SLOTS:
         QCOMPARE(m_device->mode(), MediaDevice::Paused);
     }
 
+    // What the window system shows: the picture drawn straight into the
+    // window's buffer, at the screen's resolution, its bars where the picture
+    // goes and black around it. test_video_scale2 runs the test at scale 2
+    // (QT_SCALE_FACTOR), where the buffer has twice the window's pixels each
+    // way and the picture must fill its place in all of them.
+    void drawnIntoTheWindowsOwnPixels_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("picture");
+        QTest::newRow("as made") << QSize(320, 180) << QRect(0, 0, 320, 180);
+        QTest::newRow("wider") << QSize(480, 180) << QRect(80, 0, 320, 180);
+        QTest::newRow("taller") << QSize(320, 300) << QRect(0, 60, 320, 180);
+    }
+    void drawnIntoTheWindowsOwnPixels()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, picture);
+        const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+        openAndPlay(m_smpte);
+        VideoWindow *w = m_device->videoWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->devicePixelRatio(), scale);
+        QVERIFY(m_device->pause());
+        w->resize(size);
+        QTRY_COMPARE(w->size(), size);
+        const QSize device = (QSizeF(size) * scale).toSize();
+        const QRect place((QPointF(picture.topLeft()) * scale).toPoint(), (QSizeF(picture.size()) * scale).toSize());
+        // Black around the picture, and the picture reaching both edges of
+        // its place: drawn at the window's size into a buffer of twice its
+        // pixels, it would fill only the upper-left quarter.
+        const auto shows = [&](const QImage &p) {
+            const int y = place.top() + place.height() / 3;
+            return p.size() == device && barsIn(p, place)
+                   && (place.left() == 0
+                       || (blackAt(p, {place.left() / 2, device.height() / 2})
+                           && blackAt(p, {device.width() - 1 - place.left() / 2, device.height() / 2})))
+                   && (place.top() == 0
+                       || (blackAt(p, {device.width() / 2, place.top() / 2})
+                           && blackAt(p, {device.width() / 2, device.height() - 1 - place.top() / 2})))
+                   && !blackAt(p, {place.left() + 1, y}) && !blackAt(p, {place.right() - 1, y});
+        };
+        QImage pixels;
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(pixels = windowPixels(w)),
+                                  qPrintable(u"the window holds %1x%2 pixels; wanted %3x%4, the bars at %5,%6 %7x%8, black around"_s
+                                                 .arg(pixels.width()).arg(pixels.height()).arg(device.width())
+                                                 .arg(device.height()).arg(place.x()).arg(place.y())
+                                                 .arg(place.width()).arg(place.height())),
+                                  5000);
+    }
+
     // F11 and a double-click fill the screen; Esc and a double-click leave it,
     // back at the earlier size. In full screen the pointer hides after 2 s
     // without moving, and comes back when it moves. Each change is told.
@@ -285,5 +350,13 @@ private Q_SLOTS:
     }
 };
 
-KAVRO_TEST_MAIN(TestVideo)
+// A bare application, named as the program (the window's title ends with
+// it): the media layer needs no application object of the program's.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(u"Kavro"_s);
+    TestVideo test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_video.moc"

@@ -263,6 +263,8 @@ private:
 class TestWeb : public QObject
 {
     Q_OBJECT
+    // Run on a screen of 400x300 as test_web_small_screen, and there only.
+    Q_CLASSINFO("screenOfTheirOwn", "smallScreenLimitsTheWindows")
 
     TestHttpServer m_server;
     QTemporaryDir m_dir;
@@ -584,7 +586,8 @@ private Q_SLOTS:
     // On a screen smaller than a window, the window is limited to the
     // screen's free area and placed inside it; its browser follows the client
     // area (the page scrolls) and a status bar keeps to the bottom. Run on a
-    // small screen only (KAVRO_XVFB_SCREEN), as test_web_small_screen.
+    // small screen only (KAVRO_XVFB_SCREEN), as test_web_small_screen: the
+    // run of the whole test leaves it out.
     void smallScreenLimitsTheWindows_data()
     {
         QTest::addColumn<QString>("window");
@@ -598,8 +601,8 @@ private Q_SLOTS:
         QFETCH(QString, window);
         QFETCH(QSize, designed);
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        if (area.width() > 420)
-            QSKIP("for a small screen (KAVRO_XVFB_SCREEN)");
+        QVERIFY2(QGuiApplication::primaryScreen()->size() == QSize(400, 300),
+                 "needs a screen of 400x300: run as test_web_small_screen (KAVRO_XVFB_SCREEN)");
         TForm *form = window == u"Form3"_s ? static_cast<TForm *>(Form3)
                       : window == u"Form4"_s ? static_cast<TForm *>(Form4)
                                              : static_cast<TForm *>(Form8);
@@ -647,7 +650,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_server.count(u"/told/unseen/dialogs/done"_s), 1, 15000);
         QCOMPARE(m_server.count(u"/told/unseen/dialogs/confirm-false"_s), 1);
         QCOMPARE(m_server.count(u"/told/unseen/dialogs/prompt-null"_s), 1);
-        QTest::qWait(300); // time for a dialog that must not come
+        // alert, confirm and prompt hold the page until they are answered: a
+        // dialog put up for any of them was up, and seen, before the page
+        // went on to tell "done".
         QCOMPARE(watch.seen.size(), 0);
     }
 

@@ -5,6 +5,7 @@
 // once the window is closed; and the windows on small screens.
 #include "../common/files.h"
 #include "../common/httpserver.h"
+#include "../common/ownscreen.h"
 #include "../common/proctree.h"
 #include "../common/version.h"
 #include "../common/xtools.h"
@@ -63,6 +64,8 @@ QRect frameOf(const QString &id)
 class TestWebE2E : public QObject
 {
     Q_OBJECT
+    // Run on a screen of 800x600 as test_web_e2e_small_screen, and there only.
+    Q_CLASSINFO("screenOfTheirOwn", "windowsFitASmallScreen")
     TestHttpServerThread m_server;
 
     // The player with its pages' addresses answered by this test's server, a
@@ -304,7 +307,9 @@ private Q_SLOTS:
         }, 10000));
     }
 
-    void windowsFitTheScreen_data()
+private:
+    // The windows' rows for one screen, its size and the program's scale.
+    static void windowRows(QSize screen, const QString &scale, const char *tag)
     {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QString>("scale");
@@ -322,15 +327,22 @@ private Q_SLOTS:
             {"update check", "ctrl+u", u"Проверить наличие обновлений на Kavro Update"_s, {423, 365}},
             {"about", "F1", kAbout, {614, 336}},
         };
-        for (const auto &w : windows) {
-            QTest::addRow("800x600: %s", w.name) << QSize(800, 600) << u"1"_s << QString::fromLatin1(w.keys) << w.caption << w.client;
-            QTest::addRow("1280x1024 at 1.75: %s", w.name)
-                << QSize(1280, 1024) << u"1.75"_s << QString::fromLatin1(w.keys) << w.caption << w.client;
-        }
+        for (const auto &w : windows)
+            QTest::addRow("%s: %s", tag, w.name) << screen << scale << QString::fromLatin1(w.keys) << w.caption << w.client;
     }
+
+private Q_SLOTS:
     // Each window's frame lies inside the screen; a window larger than the
-    // screen's free area is limited to it, one that fits keeps its size.
-    void windowsFitTheScreen()
+    // screen's free area is limited to it, one that fits keeps its size. On
+    // the screen of the whole test's run, at scale 1.75; and on a screen of
+    // 800x600, run as test_web_e2e_small_screen.
+    void windowsFitTheScreen_data() { windowRows(QSize(1280, 1024), u"1.75"_s, "1280x1024 at 1.75"); }
+    void windowsFitTheScreen() { windowsFit(); }
+    void windowsFitASmallScreen_data() { windowRows(QSize(800, 600), u"1"_s, "800x600"); }
+    void windowsFitASmallScreen() { windowsFit(); }
+
+private:
+    void windowsFit()
     {
         QFETCH(QSize, screen);
         QFETCH(QString, scale);
@@ -338,8 +350,8 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(QSize, client);
         const QStringList size = xt::run(u"xdotool"_s, {u"getdisplaygeometry"_s}).split(u' ', Qt::SkipEmptyParts);
-        if (size.size() != 2 || QSize(size[0].toInt(), size[1].trimmed().toInt()) != screen)
-            QSKIP("for another screen size (KAVRO_XVFB_SCREEN)");
+        QVERIFY2(size.size() == 2 && QSize(size[0].toInt(), size[1].trimmed().toInt()) == screen,
+                 "needs another screen: run windowsFitASmallScreen as test_web_e2e_small_screen (KAVRO_XVFB_SCREEN)");
         QTemporaryDir home, cwd;
         xt::Player player({}, {u"QT_SCALE_FACTOR="_s + scale, u"HOME="_s + home.path()}, cwd.path());
         QVERIFY(!player.window().isEmpty());
@@ -379,5 +391,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWebE2E)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    TestWebE2E test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, testArgumentsWithoutOwnScreens(*test.metaObject(), argc, argv));
+}
 #include "test_web_e2e.moc"

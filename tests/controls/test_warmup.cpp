@@ -1,6 +1,5 @@
 // The warm-up thread: jobs in the order handed over, results and errors carried
 // back, nothing taken once closed, and the first look of a gauge drawn there.
-#include "../common/testmain.h"
 #include "platform/controls/gauges.h"
 #include "platform/core/warmup.h"
 
@@ -114,5 +113,5 @@ private Q_SLOTS:
     }
 };
 
-KAVRO_TEST_MAIN(TestWarmUp)
+QTEST_MAIN(TestWarmUp)
 #include "test_warmup.moc"
