@@ -398,18 +398,28 @@ void TForm::ensureShown(QWidget *w)
     // have its map request lost: it then never appears. A real desktop does
     // this to a program started with the session (an autostart entry runs
     // beside the window manager's own start), not only a test's display, so it
-    // is handled here, where windows are shown: half a second later a window
-    // that should show and is still not on the screen is shown again, once.
-    // (A Wayland compositor has no such gap; there a window may stay
-    // unexposed for its own reasons, and is left alone.)
+    // is handled here, where windows are shown: a window that should show and
+    // is still not on the screen half a second later, and again half a second
+    // after that, is shown again, once. (Seen once only, it may be on the
+    // screen already with the news still in the queue, behind a start-up
+    // that kept the event loop busy: shown again then, it would be hidden
+    // for a moment and lose the keyboard.) (A Wayland compositor has no such
+    // gap; there a window may stay unexposed for its own reasons, and is left
+    // alone.)
     if (QGuiApplication::platformName() != u"xcb"_s)
         return;
-    QTimer::singleShot(500, w, [w] {
+    const auto unseen = [w] {
         QWindow *handle = w->windowHandle();
-        if (!w->isVisible() || w->isMinimized() || !handle || handle->isExposed())
-            return;
-        handle->hide();
-        handle->show();
+        return w->isVisible() && !w->isMinimized() && handle && !handle->isExposed();
+    };
+    QTimer::singleShot(500, w, [w, unseen] {
+        if (unseen())
+            QTimer::singleShot(500, w, [w, unseen] {
+                if (!unseen())
+                    return;
+                w->windowHandle()->hide();
+                w->windowHandle()->show();
+            });
     });
 }
 
