@@ -6,6 +6,7 @@
 #include "../common/httpserver.h"
 #include "../common/modal.h"
 #include "../common/proctree.h"
+#include "../common/scopedenv.h"
 #include "../common/testmain.h"
 #include "../common/version.h"
 #include "about/unit2.h"
@@ -235,28 +236,6 @@ std::shared_ptr<bool> answerSaveDialog(const QString &path)
     timer->start();
     return seen;
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 } // namespace
 

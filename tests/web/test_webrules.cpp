@@ -5,6 +5,8 @@
 #include "platform/web/engine/webengine.h"
 #include "platform/web/webrules.h"
 
+#include "../common/scopedenv.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,33 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Sets an environment variable (or unsets it, for a null value) for the life
-// of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 // Makes `path` the working directory for the life of the object.
 class ScopedCwd
