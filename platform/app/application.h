@@ -58,14 +58,14 @@ public:
     // The start-up error box's two CR LF ended lines.
     static QString startupErrorText(const Exception &e);
 
-    // Installs the translations for the desktop's language (the default
-    // QLocale): Qt's own texts (dialogs, message boxes, the web views) and the
-    // media layer's texts (the device's errors). Done by the constructor;
-    // again after a change of the default locale. Languages without a
-    // translation keep the English texts.
     // The run's own folder ("" when none could be made).
     QString runFolder() const { return m_runFolder.path(); }
 
+    // Installs the translations for the desktop's language (the default
+    // QLocale): Qt's own texts (dialogs, message boxes, the web views) and the
+    // media layer's and web pages' texts (the device's errors, the pages'
+    // questions). Done by the constructor; again after a change of the
+    // default locale. Languages without a translation keep the English texts.
     void installTranslations();
 
     // Told by the main window's first paint.

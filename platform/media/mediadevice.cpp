@@ -124,11 +124,9 @@ MediaEngine &MediaDevice::loadedEngine()
             while (prepared.wait_for(std::chrono::milliseconds(Media::WaitSliceMs)) != std::future_status::ready);
             return prepared.get();
         }();
-        static QString problem = module.problem;
-        static MediaEngineFactory *factory = module.factory;
-        if (!factory)
-            raise({EngineUnavailable, problem, {}});
-        m_engine.reset(factory->createEngine());
+        if (!module.factory)
+            raise({EngineUnavailable, module.problem, {}});
+        m_engine.reset(module.factory->createEngine());
         m_engine->setNotify([this](NotifyValue value) {
             Q_EMIT changed();
             Q_EMIT notify(value);

@@ -21,10 +21,9 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -330,47 +329,26 @@ namespace {
 class LengthCount
 {
 public:
-    explicit LengthCount(const QString &fileName) : m_state(std::make_shared<State>())
+    explicit LengthCount(const QString &fileName) : m_givenUp(std::make_shared<std::atomic<bool>>(false))
     {
-        std::thread([state = m_state, fileName] {
-            const std::optional<int> counted = count(fileName, state->givenUp);
-            const std::lock_guard lock(state->mutex);
-            state->result = counted;
-            state->done = true;
-            state->finished.notify_all();
+        std::promise<std::optional<int>> counted;
+        m_counted = counted.get_future();
+        // Detached, so that a count given up on is never waited for: it
+        // sees that at its next block, and its promise goes with it.
+        std::thread([counted = std::move(counted), givenUp = m_givenUp, fileName]() mutable {
+            counted.set_value(count(fileName, *givenUp));
         }).detach();
     }
-    ~LengthCount() { m_state->givenUp = true; }
+    ~LengthCount() { *m_givenUp = true; }
     LengthCount(const LengthCount &) = delete;
     LengthCount &operator=(const LengthCount &) = delete;
 
     std::optional<int> wait(const std::function<void()> &whileWaiting)
     {
-        QElapsedTimer waited;
-        waited.start();
-        std::unique_lock lock(m_state->mutex);
-        while (!m_state->finished.wait_for(lock, std::chrono::milliseconds(WaitSliceMs),
-                                           [this] { return m_state->done; })) {
-            if (waited.hasExpired(WaitBoundMs))
-                return std::nullopt;
-            lock.unlock();
-            if (whileWaiting)
-                whileWaiting();
-            lock.lock();
-        }
-        return m_state->result;
+        return waitInSlices(m_counted, WaitBoundMs, whileWaiting) ? m_counted.get() : std::nullopt;
     }
 
 private:
-    struct State
-    {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::optional<int> result;
-        std::atomic<bool> givenUp = false;
-    };
-
     static std::optional<int> count(const QString &fileName, const std::atomic<bool> &givenUp)
     {
         QFile file(fileName);
@@ -388,7 +366,8 @@ private:
         return clampedMs(walked->nanoseconds());
     }
 
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<std::atomic<bool>> m_givenUp;
+    std::future<std::optional<int>> m_counted;
 };
 
 // How often a length that was not counted is asked again while playing.

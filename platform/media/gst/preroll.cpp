@@ -193,16 +193,7 @@ void letGoInPool(GstElement *pipeline, const QByteArray &localName)
 bool letGoInPoolAndWait(GstElement *pipeline, const QByteArray &localName, const std::function<void()> &whileWaiting,
                         int boundMs)
 {
-    const std::future<void> done = tearDown(pipeline, localName);
-    const QDeadlineTimer deadline(boundMs);
-    while (done.wait_for(std::chrono::milliseconds(std::min<qint64>(deadline.remainingTime(), Media::WaitSliceMs)))
-           != std::future_status::ready) {
-        if (deadline.hasExpired())
-            return false;
-        if (whileWaiting)
-            whileWaiting();
-    }
-    return true;
+    return waitInSlices(tearDown(pipeline, localName), boundMs, whileWaiting);
 }
 
 Media::Error waitOnBus(GstElement *pipeline, Media::ErrorCode onTimeout, const QByteArray &localName,

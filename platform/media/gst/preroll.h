@@ -7,9 +7,29 @@
 #include <QDeadlineTimer>
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 
 #include <gst/gst.h>
+
+// Waits for `future` for at most `boundMs`, in slices of WaitSliceMs between
+// which `whileWaiting` (if set) runs: the windows are painted meanwhile.
+// True when the future is ready.
+template<typename Future>
+bool waitInSlices(const Future &future, int boundMs, const std::function<void()> &whileWaiting)
+{
+    const QDeadlineTimer deadline(boundMs);
+    while (future.wait_for(std::chrono::milliseconds(std::min<qint64>(deadline.remainingTime(), Media::WaitSliceMs)))
+           != std::future_status::ready) {
+        if (deadline.hasExpired())
+            return false;
+        if (whileWaiting)
+            whileWaiting();
+    }
+    return true;
+}
 
 // Starts the first state change of a new pipeline (to paused) in GStreamer's
 // thread pool: opening a source may block inside the kernel (a named pipe
